@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+namespace qel::cli {
+
+// Makes the console show UTF-8 for as long as the object lives (on Windows
+// the console's code page is switched and restored; elsewhere nothing to do).
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    unsigned previous_ = 0;
+};
+
+}  // namespace qel::cli

@@ -1,0 +1,19 @@
+#include "output_stream.h"
+
+#include <stdexcept>
+
+namespace qel {
+
+void MemoryOutputStream::write(std::string_view bytes) {
+    const auto end = position_ + bytes.size();
+    if (end > bytes_.size()) bytes_.resize(end);
+    bytes_.replace(position_, bytes.size(), bytes);
+    position_ = end;
+}
+
+void MemoryOutputStream::seek(std::uint64_t offset) {
+    if (offset > bytes_.size()) throw std::out_of_range("seek past the end of a memory stream");
+    position_ = offset;
+}
+
+}  // namespace qel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+// A seekable byte sink the chunk writer appends to; it does not own it.
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual std::uint64_t position() const = 0;
+    virtual void seek(std::uint64_t offset) = 0;
+    virtual std::uint64_t size() const = 0;
+};
+
+// In-memory sink: the writer's tests and the benchmarks never touch disk.
+class MemoryOutputStream final : public OutputStream {
+public:
+    void write(std::string_view bytes) override;
+    std::uint64_t position() const override { return position_; }
+    void seek(std::uint64_t offset) override;
+    std::uint64_t size() const override { return bytes_.size(); }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace qel

@@ -1,0 +1,64 @@
+#include "page_file_reader.h"
+
+#include <array>
+
+#include "conversion_error.h"
+#include "page_file_text.h"
+#include "platform/platform.h"
+#include "profile_integer.h"
+
+namespace qel {
+namespace {
+
+// What the key at each position of a button section supplies: 0-7 a text
+// field, 8-13 an integer field, 14-19 a byte field (each by its index in the
+// writing order), kSkip a position that is never read.
+constexpr std::int16_t kSkip = 255;
+constexpr std::array<std::int16_t, 21> kPositionTable{8,  14, 0,  5,  2,  3,     4,  9,  6,  10, 11,
+                                                      15, 7,  19, 16, 13, 17, 18, kSkip, 12, 1};
+constexpr std::int16_t kFirstIntegerSlot = 8;
+constexpr std::int16_t kFirstByteSlot = 14;
+
+// BOTH keeps what follows its first three bytes (counted in bytes, not characters).
+constexpr std::size_t kBothPrefixBytes = 3;
+
+}  // namespace
+
+PageFileReader PageFileReader::open(const std::string& path) {
+    auto bytes = platform::read_file(path, kMaxPageFileBytes);
+    return PageFileReader(bytes ? decode_page_file(std::move(*bytes)) : std::string());
+}
+
+PageFileReader::PageFileReader(std::string text)
+    : index_(std::make_unique<ProfileIndex>(std::move(text))) {}
+
+std::string PageFileReader::page_name(std::string_view section) const {
+    return index_->value(section, "PageName");
+}
+
+bool PageFileReader::read_button(std::string_view section_name, ButtonRecord& record) const {
+    const auto section = index_->section(section_name);
+    if (!section) return false;
+    const auto keys = section->key_names();
+    if (keys.empty()) return false;
+    for (std::size_t position = 0; position < kPositionTable.size(); ++position) {
+        const std::int16_t slot = kPositionTable[position];
+        if (slot == kSkip) continue;
+        if (position >= keys.size()) throw ListIndexOutOfRange(static_cast<int>(position));
+        const std::string_view value = section->value(keys[position]).value_or("");
+        if (slot < kFirstIntegerSlot) {
+            record.texts[static_cast<std::size_t>(slot)] = value;
+        } else if (slot < kFirstByteSlot) {
+            record.integers[static_cast<std::size_t>(slot - kFirstIntegerSlot)] =
+                parse_profile_integer(value);
+        } else {
+            record.bytes[static_cast<std::size_t>(slot - kFirstByteSlot)] =
+                parse_profile_integer(value);
+        }
+    }
+    std::string& both = record.text(TextField::BOTH);
+    if (both.size() >= kBothPrefixBytes) both.erase(0, kBothPrefixBytes);
+    return true;
+}
+
+}  // namespace qel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "button_record.h"
+#include "profile_index.h"
+
+namespace qel {
+
+// Largest page file the reader accepts; a legal page file is far smaller.
+constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
+
+// Answers the conversion's questions about a page file, parsed once.
+class PageFileReader {
+public:
+    // Reads the file; a file that does not exist reads as one without sections.
+    static PageFileReader open(const std::string& path);
+    explicit PageFileReader(std::string text);
+
+    // "PageName" of the section, or the empty text.
+    std::string page_name(std::string_view section) const;
+    // False when the section is missing or has no keys; otherwise fills every
+    // field from the keys' positions. Throws ListIndexOutOfRange when a
+    // position the record needs has no key.
+    bool read_button(std::string_view section, ButtonRecord& record) const;
+
+private:
+    std::unique_ptr<ProfileIndex> index_;
+};
+
+}  // namespace qel

@@ -1,0 +1,34 @@
+#include "page_file_text.h"
+
+#include <string_view>
+
+#include "platform/platform.h"
+#include "unicode.h"
+
+namespace qel {
+namespace {
+
+std::u16string utf16_from_bytes(std::string_view bytes, bool big_endian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        out.push_back(static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string decode_page_file(std::string bytes) {
+    const std::string_view v = bytes;
+    if (v.starts_with("\xEF\xBB\xBF")) return platform::utf16_to_cp932(utf8_to_utf16(v.substr(3)));
+    if (v.starts_with("\xFF\xFE"))
+        return platform::utf16_to_cp932(utf16_from_bytes(v.substr(2), false));
+    if (v.starts_with("\xFE\xFF"))
+        return platform::utf16_to_cp932(utf16_from_bytes(v.substr(2), true));
+    return bytes;
+}
+
+}  // namespace qel

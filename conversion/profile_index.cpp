@@ -1,0 +1,186 @@
+#include "profile_index.h"
+
+#include <cstring>
+
+#include "shift_jis.h"
+
+namespace qel {
+namespace {
+
+bool is_profile_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Calls f(line) for every line of text[begin, end); CR, LF and CRLF all end a
+// line. A line stops at its first zero byte: the rest of it is lost.
+template <typename F>
+void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&& f) {
+    std::size_t pos = begin;
+    while (pos < end) {
+        std::size_t stop = pos;
+        while (stop < end && text[stop] != '\n' && text[stop] != '\r') ++stop;
+        std::string_view line = text.substr(pos, stop - pos);
+        if (const auto zero = line.find('\0'); zero != std::string_view::npos)
+            line = line.substr(0, zero);
+        f(line, pos, stop);
+        pos = stop + 1;
+        if (stop + 1 < end && text[stop] == '\r' && text[stop + 1] == '\n') ++pos;
+    }
+}
+
+// The name of a section header line, or nullopt when the line is no header.
+// The name runs to the last ']' that is not the trail byte of a double-byte character.
+std::optional<std::string_view> header_name(std::string_view line) {
+    const std::string_view t = trim_profile_blanks(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 1; i < t.size();) {
+        const std::size_t n = sjis::char_length(t, i);
+        if (n == 1 && t[i] == ']') last = i;
+        i += n;
+    }
+    if (last == std::string_view::npos) return std::nullopt;
+    return trim_profile_blanks(t.substr(1, last - 1));
+}
+
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Cuts to kMaxValueBytes without splitting a double-byte character.
+std::string_view cut_value(std::string_view v) {
+    if (v.size() <= kMaxValueBytes) return v;
+    std::size_t i = 0;
+    while (i < kMaxValueBytes) {
+        const std::size_t n = sjis::char_length(v, i);
+        if (i + n > kMaxValueBytes) break;
+        i += n;
+    }
+    return v.substr(0, i);
+}
+
+}  // namespace
+
+std::string_view trim_profile_blanks(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && is_profile_blank(s[b])) ++b;
+    while (e > b && is_profile_blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::size_t ProfileNameHash::operator()(std::string_view name) const {
+    std::size_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = sjis::char_length(name, i);
+        const char c = n == 1 ? fold_ascii(name[i]) : name[i];
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        if (n == 2) h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
+        i += n;
+    }
+    return h;
+}
+
+bool ProfileNameEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t n = sjis::char_length(a, i);
+        if (n != sjis::char_length(b, i)) return false;
+        if (n == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+        } else if (fold_ascii(a[i]) != fold_ascii(b[i])) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+std::vector<std::string_view> ProfileSection::key_names() const {
+    std::vector<std::string_view> names;
+    // The platform hands the names over as one buffer of zero-terminated
+    // names closed by one more zero; what does not fit is cut at 16382 bytes.
+    std::size_t used = 0;
+    for (const auto& e : entries_) {
+        if (!e.listed) continue;
+        if (e.name.empty()) break;  // an empty name ends the list
+        used += e.name.size() + 1;
+        names.push_back(e.name);
+    }
+    if (used + 1 <= kKeyListBufferBytes) return names;
+    constexpr std::size_t kKept = kKeyListBufferBytes - 2;
+    std::size_t kept = 0;
+    std::vector<std::string_view> cut;
+    for (const auto name : names) {
+        if (kept >= kKept) break;
+        const std::size_t room = kKept - kept;
+        if (name.size() >= room) {
+            cut.push_back(name.substr(0, room));
+            break;
+        }
+        cut.push_back(name);
+        kept += name.size() + 1;
+    }
+    return cut;
+}
+
+std::optional<std::string_view> ProfileSection::value(std::string_view key) const {
+    key = trim_profile_blanks(key);
+    const ProfileNameEqual equal;
+    for (const auto& e : entries_)
+        if (equal(e.name, key)) return cut_value(unquote(e.value));
+    return std::nullopt;
+}
+
+ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
+    const std::string_view all = text_;
+    // Lines before the first header belong to the section with the empty name.
+    Range* open = &sections_.emplace(std::string_view{}, Range{0, all.size()}).first->second;
+    for_each_line(all, 0, all.size(), [&](std::string_view line, std::size_t start, std::size_t stop) {
+        const auto name = header_name(line);
+        if (!name) return;
+        if (open) open->end = start;
+        const auto [it, inserted] = sections_.emplace(*name, Range{stop, all.size()});
+        open = inserted ? &it->second : nullptr;  // only a section's first copy counts
+    });
+}
+
+std::optional<ProfileSection> ProfileIndex::section(std::string_view name) const {
+    const auto it = sections_.find(trim_profile_blanks(name));
+    if (it == sections_.end()) return std::nullopt;
+    std::vector<ProfileSection::Entry> entries;
+    const std::string_view all = text_;
+    for_each_line(all, it->second.begin, it->second.end,
+                  [&](std::string_view line, std::size_t, std::size_t) {
+        line = trim_profile_blanks(line);
+        if (line.empty()) return;
+        const bool comment = line.front() == ';';
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            entries.push_back({line, {}, false});
+            return;
+        }
+        entries.push_back({trim_profile_blanks(line.substr(0, eq)),
+                           trim_profile_blanks(line.substr(eq + 1)), !comment});
+    });
+    return ProfileSection(std::move(entries));
+}
+
+std::vector<std::string> ProfileIndex::key_names(std::string_view name) const {
+    std::vector<std::string> out;
+    if (const auto s = section(name))
+        for (const auto k : s->key_names()) out.emplace_back(k);
+    return out;
+}
+
+std::string ProfileIndex::value(std::string_view name, std::string_view key) const {
+    if (const auto s = section(name))
+        if (const auto v = s->value(key)) return std::string(*v);
+    return {};
+}
+
+}  // namespace qel

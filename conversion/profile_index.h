@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qel {
+
+// Largest value the platform's INI functions hand back, and the size of
+// the buffer the key names of one section are fetched into.
+constexpr std::size_t kMaxValueBytes = 2047;
+constexpr std::size_t kKeyListBufferBytes = 16384;
+
+// Compares section and key names the way the platform's INI functions do:
+// ASCII letters without regard to case, the trail byte of a double-byte
+// character always exactly.
+struct ProfileNameHash {
+    std::size_t operator()(std::string_view name) const;
+};
+struct ProfileNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// One section's lines, parsed.
+class ProfileSection {
+public:
+    struct Entry {
+        std::string_view name;
+        std::string_view value;  // trimmed, still quoted
+        bool listed;             // false for comments and lines without '='
+    };
+
+    explicit ProfileSection(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+    // Key names in file order, duplicates kept, cut as the platform's
+    // fixed-size key list buffer cuts them.
+    std::vector<std::string_view> key_names() const;
+    // The value of the first entry with that name, unquoted and cut to
+    // kMaxValueBytes; nullopt when no entry has that name.
+    std::optional<std::string_view> value(std::string_view key) const;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// An INI text indexed once: sections by name, each located by its byte
+// range, so a lookup touches only the lines of its own section.
+class ProfileIndex {
+public:
+    // Plain bytes, no encoding conversion (see decode_page_file for marked files).
+    explicit ProfileIndex(std::string text);
+    ProfileIndex(const ProfileIndex&) = delete;
+    ProfileIndex& operator=(const ProfileIndex&) = delete;
+
+    std::optional<ProfileSection> section(std::string_view name) const;
+
+    // Conveniences for single questions.
+    std::vector<std::string> key_names(std::string_view section) const;
+    std::string value(std::string_view section, std::string_view key) const;
+
+    std::size_t section_count() const { return sections_.size(); }
+
+private:
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::string text_;
+    std::unordered_map<std::string_view, Range, ProfileNameHash, ProfileNameEqual> sections_;
+};
+
+// Trims what the INI functions treat as white space.
+std::string_view trim_profile_blanks(std::string_view s);
+
+}  // namespace qel

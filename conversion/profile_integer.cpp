@@ -1,0 +1,60 @@
+#include "profile_integer.h"
+
+#include <optional>
+
+namespace qel {
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::int32_t> parse_hex_digits(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    int significant = 0;
+    for (const char c : digits) {
+        const int d = hex_digit(c);
+        if (d < 0) return std::nullopt;
+        if (significant > 0 || d != 0) ++significant;
+        if (significant > 8) return std::nullopt;
+        value = (value << 4) | static_cast<std::uint32_t>(d);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> parse_decimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t parse_profile_integer(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+        if (text.starts_with(prefix)) {
+            if (auto v = parse_hex_digits(text.substr(prefix.size()))) return *v;
+            return 0;  // a hexadecimal prefix never falls back to decimal ("0x" is not 0)
+        }
+    }
+    return parse_decimal(text).value_or(0);
+}
+
+}  // namespace qel
