@@ -1,0 +1,104 @@
+#include "chunk_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "data_file_format.h"
+#include "output_stream.h"
+
+namespace qel {
+namespace {
+
+using namespace std::string_literals;
+
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+            static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+}
+
+// The exact bytes of a button chunk, spelled out entry by entry.
+std::string expected_button(const ButtonRecord& r) {
+    std::string body;
+    const char* text_tags[] = {"BCAP", "BPAT", "BPRM", "BWRK", "BICP", "BOTH", "BHNT", "BEFX"};
+    const char* int_tags[] = {"BIDX", "BICI", "BKND", "BSFL", "BPRI", "BUCN"};
+    const std::string byte_tags[] = {"BUIC", "BEF\0"s, "BEFD", "BSMH", "BCNF", "BEFS"};
+    for (int i = 0; i < 8; ++i)
+        body += text_tags[i] + le32(static_cast<std::uint32_t>(r.texts[i].size() + 1)) + r.texts[i] + '\0';
+    for (int i = 0; i < 6; ++i) body += int_tags[i] + le32(4) + le32(static_cast<std::uint32_t>(r.integers[i]));
+    for (int i = 0; i < 6; ++i) body += byte_tags[i] + le32(1) + static_cast<char>(r.bytes[i] & 0xFF);
+    body += "BDT\0"s + le32(1) + '\0';
+    return "PBDT" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST(ChunkWriter, SmallestDataFileIsThirtyThreeBytes) {
+    MemoryOutputStream out;
+    ChunkWriter w(out);
+    w.write_header();
+    const auto caption = w.begin_page("");
+    w.end_page(caption);
+    const std::string expected =
+        "QELD\x01\0\0\0\0\0\0\0\0\0\0\0"s
+        "PGDT\x09\0\0\0"s
+        "PCAP\x01\0\0\0\0"s;
+    EXPECT_EQ(out.bytes(), expected);
+    EXPECT_EQ(out.bytes().size(), 33u);
+}
+
+TEST(ChunkWriter, EmptyButtonIs215BytesWithRecordSize207) {
+    MemoryOutputStream out;
+    ChunkWriter w(out);
+    w.begin_page("");
+    const ButtonRecord empty;
+    EXPECT_EQ(w.write_button(empty), 207u);
+    EXPECT_EQ(out.bytes().substr(17), expected_button(empty));
+    EXPECT_EQ(out.bytes().size(), 17u + 215u);
+}
+
+TEST(ChunkWriter, FieldValuesAndTagsAreWrittenExactly) {
+    ButtonRecord r;
+    r.text(TextField::BCAP) = "abcde";
+    r.text(TextField::BEFX) = "\x83\x41";  // Shift-JIS bytes pass through untouched
+    r.integer(IntegerField::BIDX) = -1;
+    r.integer(IntegerField::BUCN) = 258;
+    r.byte(ByteField::BUIC) = 300;
+    r.byte(ByteField::BEF) = -1;
+    r.byte(ByteField::BEFS) = 256;
+    MemoryOutputStream out;
+    ChunkWriter w(out);
+    w.begin_page("P");
+    EXPECT_EQ(w.write_button(r), 207u + 5u + 2u);
+    const std::string chunk = out.bytes().substr(18);
+    EXPECT_EQ(chunk, expected_button(r));
+    EXPECT_NE(chunk.find("BCAP\x06\0\0\0abcde\0"s), std::string::npos);  // 14-byte text entry
+    EXPECT_NE(chunk.find("BIDX\x04\0\0\0\xFF\xFF\xFF\xFF"s), std::string::npos);
+    EXPECT_NE(chunk.find("BUCN\x04\0\0\0\x02\x01\0\0"s), std::string::npos);
+    EXPECT_NE(chunk.find("BUIC\x01\0\0\0\x2C"s), std::string::npos);
+    EXPECT_NE(chunk.find("BEF\0\x01\0\0\0\xFF"s), std::string::npos);
+    EXPECT_NE(chunk.find("BEFS\x01\0\0\0\0"s), std::string::npos);
+    EXPECT_EQ(chunk.substr(chunk.size() - 9), "BDT\0\x01\0\0\0\0"s);
+    EXPECT_EQ(chunk.find("BEF "), std::string::npos);
+}
+
+TEST(ChunkWriter, EndPagePatchesSizeAndAppendsAfterIt) {
+    MemoryOutputStream out;
+    ChunkWriter w(out);
+    w.write_header();
+    std::uint32_t size = w.begin_page("Top");
+    size += 8 + w.write_button(ButtonRecord{});
+    w.end_page(size);
+    w.begin_page("");
+    w.end_page(9);
+    const std::string& b = out.bytes();
+    EXPECT_EQ(b.substr(16, 8), "PGDT" + le32(12 + 215));
+    EXPECT_EQ(b.size(), 16u + 8 + 12 + 215 + 17);
+    EXPECT_EQ(b.substr(b.size() - 17, 8), "PGDT" + le32(9));
+}
+
+TEST(ChunkWriter, PageSizeThatDisagreesWithTheBytesIsRefused) {
+    MemoryOutputStream out;
+    ChunkWriter w(out);
+    w.begin_page("Top");
+    EXPECT_THROW(w.end_page(11), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,148 @@
+// How the platform's INI functions answer the two questions a conversion
+// asks: the key names of a section in file order, and one value by name.
+
+#include "profile_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qel {
+namespace {
+
+using namespace std::string_literals;
+
+struct ValueCase {
+    const char* name;
+    std::string file;
+    std::string section;
+    std::string key;
+    std::string expected;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileValue : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ProfileValue, MatchesThePlatform) {
+    const ProfileIndex index(GetParam().file);
+    EXPECT_EQ(index.value(GetParam().section, GetParam().key), GetParam().expected);
+}
+
+const std::string k2047(2047, 'v');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ProfileValue,
+    testing::Values(
+        ValueCase{"LfEndsLines", "[s]\nk=1\n", "s", "k", "1"},
+        ValueCase{"CrEndsLines", "[s]\rk=1\r", "s", "k", "1"},
+        ValueCase{"MixedLineEnds", "[s]\r\na=1\rk=2\nz=3", "s", "k", "2"},
+        ValueCase{"LastLineNeedsNoEnd", "[s]\nk=1", "s", "k", "1"},
+        ValueCase{"EmptyFileHasNoSections", "", "s", "k", ""},
+        ValueCase{"BlanksTrimmedAroundNameAndValue", "[s]\n \t k \v= \f1 2\x1a\n", "s", "k", "1 2"},
+        ValueCase{"EofByteBeforeHeaderStillAHeader", "\x1a[Page0]\nk=12\x1a", "page0", "k", "12"},
+        ValueCase{"FullWidthSpaceIsNotTrimmed", "[s]\nk=\x81\x40v\x81\x40\n", "s", "k", "\x81\x40v\x81\x40"},
+        ValueCase{"ByteA0IsNotTrimmed", "[s]\nk=\xA0v\n", "s", "k", "\xA0v"},
+        ValueCase{"ZeroByteEndsValue", "[s]\nk=ab\0cd\nj=2\n"s, "s", "k", "ab"},
+        ValueCase{"ZeroByteLineStillReadOn", "[s]\nk=ab\0cd\nj=2\n"s, "s", "j", "2"},
+        ValueCase{"VeryLongLineReadNormally", "[s]\nx=" + std::string(70000, 'a') + "\nk=1\n", "s", "k", "1"},
+        ValueCase{"HeaderRunsToLastBracket", "[a]b]\nk=1\n", "a]b", "k", "1"},
+        ValueCase{"TextAfterHeaderIgnored", "[s]x=9\nk=1\n", "s", "x", ""},
+        ValueCase{"SemicolonInsideBracketsIsName", "[;s]\nk=1\n", ";s", "k", "1"},
+        ValueCase{"NoClosingBracketIsKeyLine", "[x=2\n", "", "[x", "2"},
+        ValueCase{"KeysBeforeFirstHeaderInEmptySection", "k=0\n[s]\nk=1\n", "", "k", "0"},
+        ValueCase{"FirstSectionCopyWins", "[s]\nk=1\n[S]\nk=2\nj=3\n", "s", "j", ""},
+        ValueCase{"SectionNamesIgnoreAsciiCase", "[PaGe0]\nPageName=x\n", "page0", "PAGENAME", "x"},
+        ValueCase{"TrailByteNeverFolded", "[\x83\x41]\nk=1\n", "\x83\x61", "k", ""},
+        ValueCase{"TrailByteExactMatch", "[\x83\x41]\nk=1\n", "\x83\x41", "k", "1"},
+        ValueCase{"FullWidthLettersCompareExactly", "[\x82\x60]\nk=1\n", "\x82\x81", "k", ""},
+        ValueCase{"AccentedLettersCompareExactly", "[\xC9]\nk=1\n", "\xE9", "k", ""},
+        ValueCase{"LaterEqualsSignsBelongToValue", "[s]\nk=a=b\n", "s", "k", "a=b"},
+        ValueCase{"BareLineHidesLaterKey", "[s]\nPageName\nPageName=x\n", "s", "PageName", ""},
+        ValueCase{"BareLineAfterKeyChangesNothing", "[s]\nPageName=x\nPageName\n", "s", "PageName", "x"},
+        ValueCase{"CommentFoundByExactName", "[s]\n;k=1\n", "s", ";k", "1"},
+        ValueCase{"HashIsNotAComment", "[s]\n#k=1\n", "s", "#k", "1"},
+        ValueCase{"SemicolonAfterValueIsValue", "[s]\nk=1 ;c\n", "s", "k", "1 ;c"},
+        ValueCase{"DuplicateKeyFirstCopyWins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
+        ValueCase{"QuotesRemoved", "[s]\nk=\"a b\"\n", "s", "k", "a b"},
+        ValueCase{"SingleQuotesRemoved", "[s]\nk='a'\n", "s", "k", "a"},
+        ValueCase{"OnlyOnePairRemoved", "[s]\nk=\"\"\"\"\n", "s", "k", "\"\""},
+        ValueCase{"InnerQuoteKept", "[s]\nk=\"a\"b\"\n", "s", "k", "a\"b"},
+        ValueCase{"InsideQuotesNotTrimmed", "[s]\nk=\" 12\"\n", "s", "k", " 12"},
+        ValueCase{"UnbalancedQuoteStays", "[s]\nk=\"a\n", "s", "k", "\"a"},
+        ValueCase{"MixedQuotesStay", "[s]\nk=\"a'\n", "s", "k", "\"a'"},
+        ValueCase{"LoneQuoteStays", "[s]\nk=\"\n", "s", "k", "\""},
+        ValueCase{"ValueOf2047Kept", "[s]\nk=" + k2047 + "\n", "s", "k", k2047},
+        ValueCase{"ValueCutTo2047", "[s]\nk=" + k2047 + "xyz\n", "s", "k", k2047},
+        ValueCase{"CutNeverSplitsDoubleByte", "[s]\nk=" + std::string(2046, 'v') + "\x83\x41z\n", "s", "k", std::string(2046, 'v')},
+        ValueCase{"QuotesRemovedBeforeCut", "[s]\nk=\"" + k2047 + "\"\n", "s", "k", k2047},
+        ValueCase{"LookupNamesTrimmed", "[s]\nk=1\n", " s\t", " k ", "1"},
+        ValueCase{"MissingSection", "[s]\nk=1\n", "t", "k", ""},
+        ValueCase{"MissingKey", "[s]\nk=1\n", "s", "j", ""},
+        ValueCase{"BrokenShiftJisKeptAsBytes", "[s]\nk=\x83\x0a\nj=\x83\n", "s", "j", "\x83"},
+        ValueCase{"BracketAsTrailByteIsNoHeaderEnd", "[s]\nk=1\n[\x83\x5d\nj=2\n", "s", "j", "2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyListCase {
+    const char* name;
+    std::string file;
+    std::string section;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const KeyListCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileKeyList : public testing::TestWithParam<KeyListCase> {};
+
+TEST_P(ProfileKeyList, MatchesThePlatform) {
+    const ProfileIndex index(GetParam().file);
+    EXPECT_EQ(index.key_names(GetParam().section), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ProfileKeyList,
+    testing::Values(
+        KeyListCase{"FileOrderUnsorted", "[s]\nz=1\na=2\nm=3\n", "s", {"z", "a", "m"}},
+        KeyListCase{"DuplicatesKeptWithOwnSpelling", "[s]\nk=1\nK=2\nk=3\n", "s", {"k", "K", "k"}},
+        KeyListCase{"CommentsAndBareLinesNotListed", "[s]\n;c=1\nbare\n#h=2\n", "s", {"#h"}},
+        KeyListCase{"EmptyKeyNameEndsList", "[s]\na=1\n=2\nb=3\n", "s", {"a"}},
+        KeyListCase{"EmptyFirstKeyNameEmptiesList", "[s]\n = 2\nb=3\n", "s", {}},
+        KeyListCase{"FirstCopyOfSectionOnly", "[s]\na=1\n[s]\nb=2\n", "s", {"a"}},
+        KeyListCase{"FirstCopyWithoutKeysHasNone", "[s]\n[s]\nb=2\n", "s", {}},
+        KeyListCase{"SectionEndsAtNextHeader", "[s]\na=1\n[t]\nb=2\n", "s", {"a"}},
+        KeyListCase{"KeyNamesNeverUnquoted", "[s]\n\"a\"=1\n", "s", {"\"a\""}},
+        KeyListCase{"NamesTrimmed", "[s]\n  a \t=1\n", "s", {"a"}},
+        KeyListCase{"MissingSectionHasNone", "[s]\na=1\n", "t", {}},
+        KeyListCase{"ZeroByteInNameMakesBareLine", "[s]\na\0=1\nb=2\n"s, "s", {"b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileKeyListSize, NamesFillingTheBufferExactlyAreAllListed) {
+    // 16383 bytes of names and zeros, plus the closing zero: exactly 16384.
+    std::string file = "[s]\n";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 16383 / 100; ++i) {
+        expected.push_back(std::string(99, static_cast<char>('a' + i % 26)) + "");
+        file += expected.back() + "=1\n";
+    }
+    const std::size_t used = expected.size() * 100;
+    expected.push_back(std::string(16383 - used - 1, 'z'));
+    file += expected.back() + "=1\n";
+    EXPECT_EQ(ProfileIndex(file).key_names("s"), expected);
+}
+
+TEST(ProfileKeyListSize, OverflowCutsLastNameAt16382Bytes) {
+    std::string file = "[s]\n";
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("key" + std::string(96, static_cast<char>('a' + i % 26)));  // 99 bytes + zero
+        file += names.back() + "=1\n";
+    }
+    const auto listed = ProfileIndex(file).key_names("s");
+    ASSERT_EQ(listed.size(), 164u);  // 163 whole names take 16300 bytes, 82 bytes remain
+    EXPECT_EQ(listed[162], names[162]);
+    EXPECT_EQ(listed[163], names[163].substr(0, 82));
+}
+
+}  // namespace
+}  // namespace qel
