@@ -13,7 +13,7 @@
 namespace qel::platform {
 namespace {
 
-constexpr std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+constexpr std::intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE
 HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 std::wstring wide(const std::string& utf8) {
@@ -206,9 +206,11 @@ std::string utf16_to_cp932(std::u16string_view text) {
     if (text.empty()) return {};
     const auto* src = reinterpret_cast<const wchar_t*>(text.data());
     const int n = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(932, 0, src, n, nullptr, 0, "?", nullptr);
+    // No best fit: a character without a Shift-JIS form becomes '?', never a look-alike.
+    constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(932, kFlags, src, n, nullptr, 0, "?", nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(932, 0, src, n, out.data(), size, "?", nullptr);
+    WideCharToMultiByte(932, kFlags, src, n, out.data(), size, "?", nullptr);
     return out;
 }
 
