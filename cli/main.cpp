@@ -61,6 +61,7 @@ int run(int argc, char** argv) {
                  ": converts a 1.26 page file (pages.qpd) into the 2.0.2 data file qel.dat"};
     app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING);
     app.require_subcommand(1);
+    app.allow_windows_style_options(false);  // "/path" is a path, not an option
 
     std::string page_file;
     std::string folder = ".";

@@ -37,7 +37,7 @@ std::string PageFileReader::page_name(std::string_view section) const {
 }
 
 bool PageFileReader::read_button(std::string_view section_name, ButtonRecord& record) const {
-    const auto section = index_->section(section_name);
+    const auto section = index_->section(section_name, false);
     if (!section) return false;
     const auto keys = section->key_names();
     if (keys.empty()) return false;

@@ -13,22 +13,22 @@ bool is_profile_blank(char c) {
 
 char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// Calls f(line) for every line of text[begin, end); CR, LF and CRLF all end a
-// line. A line stops at its first zero byte: the rest of it is lost.
+// Calls f(line) for every line of text[begin, end); CR, LF and CRLF all end a line.
 template <typename F>
 void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&& f) {
     std::size_t pos = begin;
     while (pos < end) {
         std::size_t stop = pos;
         while (stop < end && text[stop] != '\n' && text[stop] != '\r') ++stop;
-        std::string_view line = text.substr(pos, stop - pos);
-        if (const auto zero = line.find('\0'); zero != std::string_view::npos)
-            line = line.substr(0, zero);
-        f(line, pos, stop);
+        f(text.substr(pos, stop - pos), pos, stop);
         pos = stop + 1;
         if (stop + 1 < end && text[stop] == '\r' && text[stop + 1] == '\n') ++pos;
     }
 }
+
+// A name or value ends at its first zero byte; the line around it is still
+// split at '=' as a whole, so "n\0=3" is the key n with the value 3.
+std::string_view until_zero(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 // The name of a section header line, or nullopt when the line is no header.
 // The name runs to the last ']' that is not the trail byte of a double-byte character.
@@ -42,7 +42,7 @@ std::optional<std::string_view> header_name(std::string_view line) {
         i += n;
     }
     if (last == std::string_view::npos) return std::nullopt;
-    return trim_profile_blanks(t.substr(1, last - 1));
+    return until_zero(trim_profile_blanks(t.substr(1, last - 1)));
 }
 
 std::string_view unquote(std::string_view v) {
@@ -149,8 +149,8 @@ ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
     });
 }
 
-std::optional<ProfileSection> ProfileIndex::section(std::string_view name) const {
-    const auto it = sections_.find(trim_profile_blanks(name));
+std::optional<ProfileSection> ProfileIndex::section(std::string_view name, bool trim_name) const {
+    const auto it = sections_.find(trim_name ? trim_profile_blanks(name) : name);
     if (it == sections_.end()) return std::nullopt;
     std::vector<ProfileSection::Entry> entries;
     const std::string_view all = text_;
@@ -161,18 +161,18 @@ std::optional<ProfileSection> ProfileIndex::section(std::string_view name) const
         const bool comment = line.front() == ';';
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            entries.push_back({line, {}, false});
+            entries.push_back({until_zero(line), {}, false});
             return;
         }
-        entries.push_back({trim_profile_blanks(line.substr(0, eq)),
-                           trim_profile_blanks(line.substr(eq + 1)), !comment});
+        entries.push_back({until_zero(trim_profile_blanks(line.substr(0, eq))),
+                           until_zero(trim_profile_blanks(line.substr(eq + 1))), !comment});
     });
     return ProfileSection(std::move(entries));
 }
 
 std::vector<std::string> ProfileIndex::key_names(std::string_view name) const {
     std::vector<std::string> out;
-    if (const auto s = section(name))
+    if (const auto s = section(name, false))
         for (const auto k : s->key_names()) out.emplace_back(k);
     return out;
 }

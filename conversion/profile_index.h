@@ -55,9 +55,10 @@ public:
     ProfileIndex(const ProfileIndex&) = delete;
     ProfileIndex& operator=(const ProfileIndex&) = delete;
 
-    std::optional<ProfileSection> section(std::string_view name) const;
+    // A value lookup trims the section name first; a key list fetch does not.
+    std::optional<ProfileSection> section(std::string_view name, bool trim_name = true) const;
 
-    // Conveniences for single questions.
+    // Conveniences for single questions, answered as the platform answers them.
     std::vector<std::string> key_names(std::string_view section) const;
     std::string value(std::string_view section, std::string_view key) const;
 

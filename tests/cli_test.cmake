@@ -1,1 +1,76 @@
-message(STATUS "cli test placeholder")
+# Drives qelconv-cli as a user would: convert, dump (text and JSON), and the
+# exit codes for failure and wrong usage. Runs for both builds; EMULATOR is
+# Wine for the Windows one.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/out")
+
+function(cli expected_code)
+    execute_process(COMMAND ${EMULATOR} "${CLI}" ${ARGN}
+                    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL expected_code)
+        message(FATAL_ERROR "qelconv-cli ${ARGN}: exit ${code}, expected ${expected_code}\n${out}\n${err}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+    set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_match text regex what)
+    if(NOT text MATCHES "${regex}")
+        message(FATAL_ERROR "${what}: \"${text}\" does not match \"${regex}\"")
+    endif()
+endfunction()
+
+# A page file with a static page, one button, and a numbered page named in Shift-JIS
+# ("ページ" = 83 79 81 5B 83 57, written through a hex round trip to keep the bytes).
+set(button "")
+foreach(i RANGE 0 20)
+    string(APPEND button "k${i}=${i}\r\n")
+endforeach()
+file(WRITE "${WORK}/pages.hex" "")
+string(HEX "[Static]\r\nPageName=Top\r\n[StaticButton0]\r\n${button}[Page0]\r\nPageName=" page_hex)
+string(APPEND page_hex "8379815b8357")
+string(HEX "\r\n" crlf_hex)
+string(APPEND page_hex "${crlf_hex}")
+file(WRITE "${WORK}/pages.hex" "${page_hex}")
+execute_process(COMMAND xxd -r -p "${WORK}/pages.hex" "${WORK}/pages.qpd" RESULT_VARIABLE xxd_code)
+if(NOT xxd_code EQUAL 0)
+    message(FATAL_ERROR "xxd is needed to write the test page file")
+endif()
+
+cli(0 convert "${WORK}/pages.qpd" -o "${WORK}/out")
+expect_match("${out}" "qel\\.dat: 2 pages \\(static \\+ 1\\), 1 buttons, [0-9]+ bytes" "convert summary")
+file(GLOB left RELATIVE "${WORK}/out" "${WORK}/out/*")
+if(NOT left STREQUAL "qel.dat")
+    message(FATAL_ERROR "convert left ${left} in the output folder, expected only qel.dat")
+endif()
+file(SIZE "${WORK}/out/qel.dat" size)
+# header, static page with "Top" and one button holding 10 text bytes, page 0 named in 6 bytes
+math(EXPR expected "16 + (8 + 12 + 8 + 207 + 10) + (8 + 9 + 6)")
+if(NOT size EQUAL expected)
+    message(FATAL_ERROR "qel.dat has ${size} bytes, expected ${expected}")
+endif()
+
+cli(0 dump "${WORK}/out/qel.dat")
+expect_match("${out}" "name \"ページ\" \\(6 bytes\\)" "dump shows the Shift-JIS name decoded")
+expect_match("${out}" "BIDX    0" "dump shows integer fields")
+
+cli(0 dump --json "${WORK}/out/qel.dat")
+expect_match("${out}" "\"hex\": \"8379815b8357\"" "dump --json gives exact hex")
+expect_match("${out}" "\"page_count\": 2" "dump --json counts pages")
+
+file(WRITE "${WORK}/broken.dat" "QELD")
+cli(1 dump "${WORK}/broken.dat")
+expect_match("${err}" "at byte 0: header needs 16 bytes" "dump names the offset")
+
+cli(1 convert "${WORK}/pages.qpd" -o "${WORK}/no-such-folder")
+expect_match("${err}" "ファイル .*no-such-folder.BTN\\.STATIC\\.BIN を作成できません" "creation failure")
+
+cli(2 convert)
+expect_match("${err}" "usage: qelconv-cli" "usage line")
+cli(2 frobnicate)
+cli(0 --help)
+expect_match("${out}" "convert" "help lists the commands")
+cli(0 --version)
+expect_match("${out}" "qelconv-cli [0-9]+\\.[0-9]+\\.[0-9]+" "version")

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ByteA0IsNotTrimmed", "[s]\nk=\xA0v\n", "s", "k", "\xA0v"},
         ValueCase{"ZeroByteEndsValue", "[s]\nk=ab\0cd\nj=2\n"s, "s", "k", "ab"},
         ValueCase{"ZeroByteLineStillReadOn", "[s]\nk=ab\0cd\nj=2\n"s, "s", "j", "2"},
+        ValueCase{"ZeroByteEndsNameNotLine", "[s]\nn\0x=3\n"s, "s", "n", "3"},
         ValueCase{"VeryLongLineReadNormally", "[s]\nx=" + std::string(70000, 'a') + "\nk=1\n", "s", "k", "1"},
         ValueCase{"HeaderRunsToLastBracket", "[a]b]\nk=1\n", "a]b", "k", "1"},
         ValueCase{"TextAfterHeaderIgnored", "[s]x=9\nk=1\n", "s", "x", ""},
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyListCase{"KeyNamesNeverUnquoted", "[s]\n\"a\"=1\n", "s", {"\"a\""}},
         KeyListCase{"NamesTrimmed", "[s]\n  a \t=1\n", "s", {"a"}},
         KeyListCase{"MissingSectionHasNone", "[s]\na=1\n", "t", {}},
-        KeyListCase{"ZeroByteInNameMakesBareLine", "[s]\na\0=1\nb=2\n"s, "s", {"b"}}),
+        KeyListCase{"ZeroByteEndsName", "[s]\na\0x=1\nb=2\n"s, "s", {"a", "b"}},
+        KeyListCase{"SectionNameNotTrimmedForKeyList", "[s]\na=1\n", " s", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileKeyListSize, NamesFillingTheBufferExactlyAreAllListed) {
