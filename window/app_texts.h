@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qel::window {
+
+// The application's title: the program's file name without its folder and
+// without everything from the first '.', every character after the first
+// in lower case (qelConv.exe gives qelconv).
+std::wstring application_title(std::wstring_view program_path);
+
+// The error box's text: a full stop is added when the message's last
+// character sorts after '.' (a Japanese ending gets one, ')' does not).
+std::wstring with_full_stop(std::wstring message);
+
+}  // namespace qel::window

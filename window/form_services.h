@@ -1,0 +1,41 @@
+#pragma once
+// What the main window asks of the world: the open dialog, the message boxes
+// and the conversion. The program passes the real ones; tests pass doubles,
+// so the handlers run without a person at the screen.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace qel::window {
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // The confirmed full path, or nullopt when cancelled or failed.
+    virtual std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) = 0;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void completion(HWND owner) = 0;
+    virtual void error(HWND owner, const std::wstring& text) = 0;
+};
+
+class Converter {
+public:
+    virtual ~Converter() = default;
+    // Converts the page file into the program folder; throws on failure
+    // with the message the user should read.
+    virtual void convert(const std::wstring& source) = 0;
+};
+
+struct FormServices {
+    FileDialog& dialog;
+    MessageBoxes& boxes;
+    Converter& converter;
+};
+
+}  // namespace qel::window

@@ -1,0 +1,57 @@
+// qelConv.exe: start-up and the message loop.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <vector>
+
+#include "app_texts.h"
+#include "main_form.h"
+#include "message_boxes.h"
+#include "open_dialog.h"
+#include "page_file_converter.h"
+#include "resource_ids.h"
+
+namespace {
+
+std::wstring program_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    const std::wstring title = qel::window::application_title(program_path());
+    const auto icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
+                                                    IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    const auto small_icon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    qel::window::register_form_class(instance, icon, small_icon);
+
+    qel::window::TOpenDialog dialog;
+    qel::window::SystemMessageBoxes boxes(title);
+    qel::window::PageFileConverter converter;
+    try {
+        qel::window::TForm1 Form1(instance, {dialog, boxes, converter}, true);
+        Form1.Show(show_command);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (Form1.PreTranslateMessage(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return static_cast<int>(message.wParam);
+    } catch (const std::exception&) {
+        MessageBoxW(nullptr, L"ウィンドウを作成できません", title.c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

@@ -1,0 +1,219 @@
+#include "main_form.h"
+
+#include <stdexcept>
+
+#include "form_texts.h"
+#include "unicode.h"
+
+namespace qel::window {
+namespace {
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A dialog frame: no sizing border, and no icon in the title bar.
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
+
+int window_dpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (get_dpi && window) return static_cast<int>(get_dpi(window));
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+std::wstring wide(const std::string& utf8) {
+    const std::u16string w = utf8_to_utf16(utf8);
+    return std::wstring(w.begin(), w.end());
+}
+
+HWND create_control(HWND parent, const wchar_t* window_class, const ControlSpec& spec, DWORD style) {
+    return CreateWindowExW(0, window_class, spec.text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
+                           nullptr);
+}
+
+}  // namespace
+
+void register_form_class(HINSTANCE instance, HICON icon, HICON small_icon) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TForm1::WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = icon;
+    wc.hIconSm = small_icon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);
+}
+
+TForm1::TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close)
+    : dlgOpen(services.dialog),
+      boxes_(services.boxes),
+      converter_(services.converter),
+      quit_on_close_(quit_on_close) {
+    handle_ = CreateWindowExW(kFormExStyle, kWindowClass, kCaption, kFormStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+    if (!handle_) throw std::runtime_error("the main window could not be created");
+}
+
+TForm1::~TForm1() {
+    if (handle_) {
+        quit_on_close_ = false;
+        DestroyWindow(handle_);
+    }
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        form->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wparam, lparam);
+    const LRESULT result = form->HandleMessage(message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->handle_ = nullptr;
+    }
+    return result;
+}
+
+void TForm1::CreateControls() {
+    // Creation order is tab order: 変換 first, then 参照.
+    Button2 = create_control(handle_, L"BUTTON", kButton2,
+                             WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON);
+    Button1 = create_control(handle_, L"BUTTON", kButton1, WS_TABSTOP | BS_PUSHBUTTON);
+    Label1 = create_control(handle_, L"STATIC", kLabel1, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
+    Label2 = create_control(handle_, L"STATIC", kLabel2, SS_LEFT | SS_NOPREFIX);
+    Label3 = create_control(handle_, L"STATIC", kLabel3, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
+    last_focus_ = Button1;
+}
+
+void TForm1::ApplyLayout(int dpi) {
+    dpi_ = dpi;
+    font_ = create_form_font(dpi);
+    RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    const HDC dc = GetDC(handle_);
+    const HGDIOBJ old = SelectObject(dc, font_.get());
+    const auto place = [&](HWND control, const ControlSpec& spec, bool sizes_to_text) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        int width = Scale(spec.width);
+        if (sizes_to_text) {
+            // Labels other than 2 grow or shrink with their text, as on the original form.
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, spec.text, static_cast<int>(wcslen(spec.text)), &extent);
+            width = extent.cx;
+        }
+        SetWindowPos(control, nullptr, Scale(spec.left), Scale(spec.top), width, Scale(spec.height),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(Button2, kButton2, false);
+    place(Button1, kButton1, false);
+    place(Label1, kLabel1, true);
+    place(Label2, kLabel2, false);
+    place(Label3, kLabel3, true);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TForm1::Show(int show_command) {
+    if (!centred_) {
+        // Centred once on the whole desktop, all monitors together.
+        RECT box{};
+        GetWindowRect(handle_, &box);
+        const int width = box.right - box.left;
+        const int height = box.bottom - box.top;
+        const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
+        const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+        SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        centred_ = true;
+    }
+    ShowWindow(handle_, show_command);
+    UpdateWindow(handle_);
+    SetFocus(Button1);
+}
+
+bool TForm1::PreTranslateMessage(MSG& message) {
+    return handle_ && IsDialogMessageW(handle_, &message);
+}
+
+void TForm1::Button1Click() {
+    if (const auto chosen = dlgOpen.choose(handle_, source_name_)) {
+        source_name_ = *chosen;
+        EnableWindow(Button2, TRUE);
+    }
+    SetFocus(Button1);
+}
+
+void TForm1::Button2Click() {
+    EnableWindow(handle_, FALSE);
+    std::wstring failure;
+    bool failed = false;
+    try {
+        converter_.convert(source_name_);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = wide(e.what());
+    }
+    EnableWindow(handle_, TRUE);
+    boxes_.completion(handle_);
+    if (failed) boxes_.error(handle_, failure);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CREATE:
+            CreateControls();
+            ApplyLayout(window_dpi(handle_));
+            return 0;
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            ApplyLayout(HIWORD(wparam));
+            SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_COMMAND:
+            if (HIWORD(wparam) == BN_CLICKED) {
+                if (LOWORD(wparam) == kButton1Id) Button1Click();
+                if (LOWORD(wparam) == kButton2Id && IsWindowEnabled(Button2)) Button2Click();
+            }
+            return 0;  // Esc arrives as IDCANCEL and does nothing
+        case DM_GETDEFID: {
+            // Enter presses the focused button; 変換 otherwise.
+            const HWND focus = GetFocus();
+            const int id = focus == Button1 ? kButton1Id : kButton2Id;
+            return MAKELRESULT(id, DC_HASDEFID);
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus && IsChild(handle_, focus)) last_focus_ = focus;
+            } else if (last_focus_ && IsWindowEnabled(last_focus_)) {
+                SetFocus(last_focus_);
+            } else {
+                SetFocus(Button1);
+            }
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(handle_);
+            return 0;
+        case WM_DESTROY:
+            if (quit_on_close_) PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(handle_, message, wparam, lparam);
+    }
+}
+
+}  // namespace qel::window

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "form_services.h"
+#include "gdi_font.h"
+
+namespace qel::window {
+
+// The main window: a fixed dialog-style frame with two labels above and
+// below each button. State lives here; the window procedure only forwards.
+class TForm1 {
+public:
+    TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Shows the window, centred on the desktop the first time.
+    void Show(int show_command);
+    // Lets the dialog manager handle keys: mnemonics, Enter, Esc and Tab.
+    bool PreTranslateMessage(MSG& message);
+
+    void Button1Click();  // browse
+    void Button2Click();  // convert
+
+    HWND Handle() const { return handle_; }
+    const std::wstring& SourceName() const { return source_name_; }
+
+    HWND Button2 = nullptr;
+    HWND Button1 = nullptr;
+    FileDialog& dlgOpen;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND Label3 = nullptr;
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    void CreateControls();
+    void ApplyLayout(int dpi);
+    int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+    HWND handle_ = nullptr;
+    MessageBoxes& boxes_;
+    Converter& converter_;
+    bool quit_on_close_;
+    bool centred_ = false;
+    int dpi_ = 96;
+    HWND last_focus_ = nullptr;
+    GdiFont font_;
+    std::wstring source_name_;
+};
+
+// Registers the window class once per process.
+void register_form_class(HINSTANCE instance, HICON icon, HICON small_icon);
+
+}  // namespace qel::window

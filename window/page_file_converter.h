@@ -1,0 +1,13 @@
+#pragma once
+
+#include "form_services.h"
+
+namespace qel::window {
+
+// Runs the conversion in the folder that holds the program.
+class PageFileConverter final : public Converter {
+public:
+    void convert(const std::wstring& source) override;
+};
+
+}  // namespace qel::window
