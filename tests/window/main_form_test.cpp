@@ -1,0 +1,274 @@
+// The main window driven in-process: the real window and controls, with the
+// open dialog, the message boxes and the conversion replaced by doubles.
+
+#include "main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_texts.h"
+#include "form_texts.h"
+
+namespace qel::window {
+namespace {
+
+struct FakeDialog : FileDialog {
+    std::optional<std::wstring> answer;
+    std::vector<std::wstring> previous_seen;
+    std::optional<std::wstring> choose(HWND, const std::wstring& previous) override {
+        previous_seen.push_back(previous);
+        return answer;
+    }
+};
+
+struct FakeBoxes : MessageBoxes {
+    HWND form = nullptr;
+    std::vector<std::wstring> shown;  // "done", or the error text
+    std::vector<bool> form_enabled;
+    void completion(HWND owner) override {
+        shown.push_back(L"done");
+        form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+    }
+    void error(HWND owner, const std::wstring& text) override {
+        shown.push_back(text);
+        form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+    }
+};
+
+struct FakeConverter : Converter {
+    std::vector<std::wstring> sources;
+    std::vector<bool> form_enabled;
+    HWND form = nullptr;
+    std::string failure;
+    void convert(const std::wstring& source) override {
+        sources.push_back(source);
+        form_enabled.push_back(IsWindowEnabled(form) != FALSE);
+        if (!failure.empty()) throw std::runtime_error(failure);
+    }
+};
+
+std::wstring text_of(HWND control) {
+    wchar_t buffer[256] = {};
+    GetWindowTextW(control, buffer, 256);
+    return buffer;
+}
+
+RECT client_rect_of(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+class MainForm : public testing::Test {
+protected:
+    void SetUp() override {
+        register_form_class(GetModuleHandleW(nullptr), nullptr, nullptr);
+        form = std::make_unique<TForm1>(GetModuleHandleW(nullptr),
+                                        FormServices{dialog, boxes, converter}, false);
+        converter.form = form->Handle();
+        form->Show(SW_SHOWNORMAL);
+        SetForegroundWindow(form->Handle());
+        pump();
+    }
+
+    // Sends one key through the message loop's own path, as a person's key press would.
+    void press(UINT message, WPARAM key) {
+        MSG m{GetFocus(), message, key, 0, 0, {}};
+        if (!form->PreTranslateMessage(m)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        pump();
+    }
+
+    FakeDialog dialog;
+    FakeBoxes boxes;
+    FakeConverter converter;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainForm, StartsWithOnlyBrowseEnabledAndFocused) {
+    EXPECT_EQ(text_of(form->Handle()), kCaption);
+    EXPECT_TRUE(IsWindowEnabled(form->Button1));
+    EXPECT_FALSE(IsWindowEnabled(form->Button2));
+    EXPECT_EQ(GetFocus(), form->Button1);
+    EXPECT_EQ(text_of(form->Button1), L"参照(&B)...");
+    EXPECT_EQ(text_of(form->Button2), L"変換(&C)");
+    EXPECT_EQ(text_of(form->Label1), L"1.26の「pages.qpd」を指定して、");
+    EXPECT_EQ(text_of(form->Label2), L"↓押すと、「qel.dat」を作ります。");
+    EXPECT_EQ(text_of(form->Label3), L"このプログラム（ｺﾝﾊﾞﾀ）のカレントに生成されます。");
+    EXPECT_TRUE(GetWindowLongW(form->Button2, GWL_STYLE) & BS_DEFPUSHBUTTON);
+}
+
+TEST_F(MainForm, FrameIsAFixedDialogFrameWithCloseBoxOnly) {
+    const LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
+    const LONG ex_style = GetWindowLongW(form->Handle(), GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(ex_style & WS_EX_DLGMODALFRAME);
+}
+
+TEST_F(MainForm, LayoutAtNinetySixDpi) {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi != 96) GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << dpi;
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, kClientWidth);
+    EXPECT_EQ(client.bottom, kClientHeight);
+    for (const auto& [control, spec] : {std::pair{form->Button1, kButton1}, std::pair{form->Button2, kButton2},
+                                        std::pair{form->Label2, kLabel2}}) {
+        const RECT r = client_rect_of(control);
+        EXPECT_EQ(r.left, spec.left) << spec.id;
+        EXPECT_EQ(r.top, spec.top) << spec.id;
+        EXPECT_EQ(r.right - r.left, spec.width) << spec.id;
+        EXPECT_EQ(r.bottom - r.top, spec.height) << spec.id;
+    }
+    for (const auto& [control, spec] : {std::pair{form->Label1, kLabel1}, std::pair{form->Label3, kLabel3}}) {
+        const RECT r = client_rect_of(control);
+        EXPECT_EQ(r.left, spec.left) << spec.id;
+        EXPECT_EQ(r.top, spec.top) << spec.id;
+        EXPECT_GT(r.right - r.left, 0) << spec.id;  // sized to its text in the installed font
+    }
+}
+
+TEST_F(MainForm, CentredOnTheDesktopOnce) {
+    RECT box{};
+    GetWindowRect(form->Handle(), &box);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    EXPECT_EQ(box.left, std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2));
+    EXPECT_EQ(box.top, std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2));
+}
+
+TEST_F(MainForm, TabOrderIsConvertThenBrowse) {
+    EnableWindow(form->Button2, TRUE);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Button2, FALSE), form->Button1);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Button1, FALSE), form->Button2);
+}
+
+TEST_F(MainForm, BrowseCancelledBeforeAnyChoiceChangesNothing) {
+    form->Button1Click();
+    EXPECT_FALSE(IsWindowEnabled(form->Button2));
+    EXPECT_EQ(form->SourceName(), L"");
+    EXPECT_EQ(GetFocus(), form->Button1);
+}
+
+TEST_F(MainForm, BrowseConfirmedStoresPathAndEnablesConvert) {
+    dialog.answer = L"C:\\data\\pages.qpd";
+    form->Button1Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\data\\pages.qpd");
+    EXPECT_TRUE(IsWindowEnabled(form->Button2));
+    EXPECT_EQ(GetFocus(), form->Button1);  // Enter browses again, it does not convert
+
+    dialog.answer.reset();  // a later cancel keeps both
+    form->Button1Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\data\\pages.qpd");
+    EXPECT_TRUE(IsWindowEnabled(form->Button2));
+    EXPECT_EQ(dialog.previous_seen, (std::vector<std::wstring>{L"", L"C:\\data\\pages.qpd"}));
+
+    dialog.answer = L"D:\\other.qpd";  // a second file replaces the first
+    form->Button1Click();
+    form->Button2Click();
+    EXPECT_EQ(converter.sources, std::vector<std::wstring>{L"D:\\other.qpd"});
+}
+
+TEST_F(MainForm, ConvertDisablesWindowThenShowsCompletion) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    form->Button2Click();
+    EXPECT_EQ(converter.form_enabled, std::vector<bool>{false});
+    EXPECT_EQ(boxes.shown, std::vector<std::wstring>{L"done"});
+    EXPECT_EQ(boxes.form_enabled, std::vector<bool>{true});
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(form->Button2));
+}
+
+TEST_F(MainForm, FailedConvertShowsCompletionBeforeError) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.failure = "ファイル C:\\app\\BTN.STATIC.BIN を作成できません";
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
+    EXPECT_EQ(boxes.form_enabled, (std::vector<bool>{true, true}));
+    converter.failure.clear();
+    form->Button2Click();  // still usable, same file again
+    EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+TEST_F(MainForm, KeysActOnTheButtons) {
+    press(WM_CHAR, L'c');  // convert is disabled: nothing
+    EXPECT_TRUE(converter.sources.empty());
+    press(WM_CHAR, L'b');
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);
+    press(WM_CHAR, L'B');
+    EXPECT_EQ(dialog.previous_seen.size(), 2u);
+    dialog.answer = L"C:\\pages.qpd";
+    press(WM_SYSCHAR, L'b');  // Alt+B
+    EXPECT_EQ(dialog.previous_seen.size(), 3u);
+    press(WM_KEYDOWN, VK_RETURN);  // the focus is on browse: Enter browses
+    EXPECT_EQ(dialog.previous_seen.size(), 4u);
+    EXPECT_TRUE(converter.sources.empty());
+    press(WM_KEYDOWN, VK_ESCAPE);  // Esc does nothing
+    EXPECT_TRUE(IsWindow(form->Handle()));
+    press(WM_CHAR, L'C');
+    EXPECT_EQ(converter.sources.size(), 1u);
+    press(WM_SYSCHAR, L'c');
+    EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+struct TitleCase {
+    const wchar_t* path;
+    const wchar_t* title;
+};
+
+class ApplicationTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ApplicationTitle, FollowsTheProgramFileName) {
+    EXPECT_EQ(application_title(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationTitle,
+                         testing::Values(TitleCase{L"C:\\tools\\qelConv.exe", L"qelconv"},
+                                         TitleCase{L"C:\\a.b\\QELCONV.EXE", L"Qelconv"},
+                                         TitleCase{L"C:\\x\\my.tool.exe", L"my"},
+                                         TitleCase{L"Conv", L"Conv"},
+                                         TitleCase{L"C:\\x\\ÄBC.exe", L"Äbc"}));
+
+struct StopCase {
+    const wchar_t* message;
+    const wchar_t* shown;
+};
+
+class FullStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(FullStop, AddedWhenLastCharacterSortsAfterDot) {
+    EXPECT_EQ(with_full_stop(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullStop,
+    testing::Values(StopCase{L"ファイル C:\\x を作成できません", L"ファイル C:\\x を作成できません."},
+                    StopCase{L"リストのインデックスが範囲を超えています (19)",
+                             L"リストのインデックスが範囲を超えています (19)"},
+                    StopCase{L"ends with a dot.", L"ends with a dot."},
+                    StopCase{L"ends in 7", L"ends in 7."}, StopCase{L"", L""},
+                    StopCase{L"comma,", L"comma,"}));
+
+}  // namespace
+}  // namespace qel::window
