@@ -1,0 +1,223 @@
+// Drives the real qelConv.exe from another process, as a person would: the
+// real open dialog, the real message boxes, the real conversion into the
+// program's own folder.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using qel::test::TempFolder;
+
+constexpr int kButton1 = 101;
+constexpr int kButton2 = 102;
+constexpr int kFileNameBox = 0x47C;
+
+bool wait_for(const std::function<bool()>& ready, int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::wstring text_of(HWND window) {
+    std::vector<wchar_t> buffer(1024);
+    GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+// A visible top-level window of the process with the given class, other than `except`.
+HWND find_window(DWORD process, const std::wstring& window_class, HWND except = nullptr) {
+    struct Search {
+        DWORD process;
+        std::wstring window_class;
+        HWND except;
+        HWND found;
+    } search{process, window_class, except, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->process && w != s->except && IsWindowVisible(w) &&
+                class_of(w) == s->window_class) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::wstring> static_texts(HWND box) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            if (_wcsicmp(class_of(w).c_str(), L"Static") == 0)
+                reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text_of(w));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool has_icon(HWND box) {
+    bool icon = false;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            if ((GetWindowLongW(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                SendMessageW(w, STM_GETICON, 0, 0) != 0)
+                *reinterpret_cast<bool*>(p) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&icon));
+    return icon;
+}
+
+class Process {
+public:
+    explicit Process(const std::wstring& exe) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        std::wstring command = L"\"" + exe + L"\"";
+        if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &si, &info_))
+            throw std::runtime_error("cannot start the program");
+    }
+    ~Process() {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    DWORD id() const { return info_.dwProcessId; }
+    std::optional<DWORD> wait_exit(DWORD ms) const {
+        if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+std::string page_file() {
+    std::string file = "[Static]\r\nPageName=\x83\x63\x81\x5B\x83\x8B\r\n";  // ツール
+    file += qel::test::button_section("StaticButton0", qel::test::sample_button_values(1));
+    file += "[Page0]\r\nPageName=p0\r\n" +
+            qel::test::button_section("Page0Button0", qel::test::sample_button_values(2));
+    return file;
+}
+
+// Presses a button whose handler opens a modal window: a posted click does not wait for it.
+void click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
+    const TempFolder program;
+    const std::filesystem::path exe = program.path() / L"qelConv.exe";
+    ASSERT_TRUE(CopyFileW(std::filesystem::path(QELCONV_EXE).c_str(), exe.c_str(), FALSE));
+    const TempFolder input;
+    qel::test::write_bytes(input.file("pages.qpd"), page_file());
+
+    const Process app(exe.wstring());
+    HWND form = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (form = find_window(app.id(), L"TForm1")) != nullptr; }));
+    const HWND button1 = GetDlgItem(form, kButton1);
+    const HWND button2 = GetDlgItem(form, kButton2);
+    EXPECT_FALSE(IsWindowEnabled(button2));
+
+    // Browse, cancelled: nothing changes.
+    click(button1);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (dialog = find_window(app.id(), L"#32770")) != nullptr; }));
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), form);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(form) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(button2));
+
+    // Browse, a path typed and confirmed.
+    click(button1);
+    ASSERT_TRUE(wait_for([&] { return (dialog = find_window(app.id(), L"#32770")) != nullptr; }));
+    const std::wstring chosen = std::filesystem::path(input.file("pages.qpd")).wstring();
+    SendMessageW(GetDlgItem(dialog, kFileNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(button2) != FALSE; }));
+
+    // Convert: the completion box, owned by the window, then qel.dat beside the program.
+    click(button2);
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (box = find_window(app.id(), L"#32770")) != nullptr; }));
+    EXPECT_EQ(text_of(box), L"qelConv");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), form);
+    const auto done_texts = static_texts(box);
+    EXPECT_NE(std::find(done_texts.begin(), done_texts.end(), L"完了です"), done_texts.end());
+    EXPECT_FALSE(has_icon(box));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(form) != FALSE; }));
+    EXPECT_EQ(program.names(), (std::vector<std::string>{"qel.dat", "qelConv.exe"}));
+
+    // The same bytes as the console tool writes.
+    const TempFolder cli_out;
+    const std::wstring cli_command = L"\"" + std::filesystem::path(QELCONV_CLI).wstring() + L"\" convert \"" +
+                                     chosen + L"\" -o \"" + cli_out.path().wstring() + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring command = cli_command;
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(qel::test::read_bytes(program.file("qel.dat")), qel::test::read_bytes(cli_out.file("qel.dat")));
+    EXPECT_GT(qel::test::read_bytes(program.file("qel.dat")).size(), 33u);
+
+    // A run that cannot create its first file: completion box first, then the error box.
+    std::filesystem::create_directory(program.path() / "BTN.STATIC.BIN");
+    click(button2);
+    ASSERT_TRUE(wait_for([&] { return (box = find_window(app.id(), L"#32770")) != nullptr; }));
+    const auto first = static_texts(box);
+    EXPECT_NE(std::find(first.begin(), first.end(), L"完了です"), first.end());
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    HWND error = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        error = find_window(app.id(), L"#32770", box);
+        return error && text_of(error) == L"qelconv";
+    }));
+    const auto error_texts = static_texts(error);
+    const bool named = std::any_of(error_texts.begin(), error_texts.end(), [](const std::wstring& t) {
+        return t.starts_with(L"ファイル ") && t.ends_with(L"\\BTN.STATIC.BIN を作成できません.");
+    });
+    EXPECT_TRUE(named) << "no error text naming BTN.STATIC.BIN";
+    EXPECT_TRUE(has_icon(error));
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(form) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(button2));
+
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_exit(20000), std::optional<DWORD>(0));
+}
+
+}  // namespace
