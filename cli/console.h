@@ -14,7 +14,7 @@ public:
     Utf8Console& operator=(const Utf8Console&) = delete;
 
 private:
-    unsigned previous_ = 0;
+    [[maybe_unused]] unsigned previous_ = 0;  // the code page to restore, on Windows
 };
 
 }  // namespace qel::cli

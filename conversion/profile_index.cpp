@@ -1,6 +1,9 @@
 #include "profile_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "shift_jis.h"
 
@@ -137,25 +140,49 @@ std::optional<std::string_view> ProfileSection::value(std::string_view key) cons
 }
 
 ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
+    if (text_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("INI text over 4 GiB");
     const std::string_view all = text_;
+    const auto offset = [&](std::string_view part) {
+        return static_cast<std::uint32_t>(part.data() - all.data());
+    };
     // Lines before the first header belong to the section with the empty name.
-    Range* open = &sections_.emplace(std::string_view{}, Range{0, all.size()}).first->second;
+    headers_.push_back({0, 0, 0, 0});
     for_each_line(all, 0, all.size(), [&](std::string_view line, std::size_t start, std::size_t stop) {
         const auto name = header_name(line);
         if (!name) return;
-        if (open) open->end = start;
-        const auto [it, inserted] = sections_.emplace(*name, Range{stop, all.size()});
-        open = inserted ? &it->second : nullptr;  // only a section's first copy counts
+        headers_.push_back({offset(*name), static_cast<std::uint32_t>(name->size()),
+                            static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(stop)});
     });
+    by_hash_.reserve(headers_.size());
+    const ProfileNameHash hash;
+    for (std::uint32_t i = 0; i < headers_.size(); ++i)
+        by_hash_.push_back({static_cast<std::uint32_t>(
+                                hash(all.substr(headers_[i].name_begin, headers_[i].name_size))),
+                            i});
+    std::sort(by_hash_.begin(), by_hash_.end());
 }
 
 std::optional<ProfileSection> ProfileIndex::section(std::string_view name, bool trim_name) const {
-    const auto it = sections_.find(trim_name ? trim_profile_blanks(name) : name);
-    if (it == sections_.end()) return std::nullopt;
-    std::vector<ProfileSection::Entry> entries;
+    if (trim_name) name = trim_profile_blanks(name);
     const std::string_view all = text_;
-    for_each_line(all, it->second.begin, it->second.end,
-                  [&](std::string_view line, std::size_t, std::size_t) {
+    const auto h = static_cast<std::uint32_t>(ProfileNameHash{}(name));
+    const ProfileNameEqual equal;
+    // Only a section's first copy counts: the slots of one hash are in file order.
+    for (auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), HashSlot{h, 0});
+         it != by_hash_.end() && it->hash == h; ++it) {
+        const Header& header = headers_[it->header];
+        if (!equal(all.substr(header.name_begin, header.name_size), name)) continue;
+        const std::size_t end =
+            it->header + 1 < headers_.size() ? headers_[it->header + 1].line_begin : all.size();
+        return parse_section(header.body_begin, end);
+    }
+    return std::nullopt;
+}
+
+ProfileSection ProfileIndex::parse_section(std::size_t begin, std::size_t end) const {
+    std::vector<ProfileSection::Entry> entries;
+    for_each_line(text_, begin, end, [&](std::string_view line, std::size_t, std::size_t) {
         line = trim_profile_blanks(line);
         if (line.empty()) return;
         const bool comment = line.front() == ';';

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace qel {
@@ -62,15 +62,24 @@ public:
     std::vector<std::string> key_names(std::string_view section) const;
     std::string value(std::string_view section, std::string_view key) const;
 
-    std::size_t section_count() const { return sections_.size(); }
-
 private:
-    struct Range {
-        std::size_t begin;
-        std::size_t end;
+    ProfileSection parse_section(std::size_t begin, std::size_t end) const;
+
+    // Offsets into text_; a page file is far below 4 GiB (see kMaxPageFileBytes).
+    struct Header {
+        std::uint32_t name_begin;
+        std::uint32_t name_size;
+        std::uint32_t line_begin;  // where the previous section's lines end
+        std::uint32_t body_begin;
+    };
+    struct HashSlot {
+        std::uint32_t hash;
+        std::uint32_t header;  // index into headers_
+        auto operator<=>(const HashSlot&) const = default;
     };
     std::string text_;
-    std::unordered_map<std::string_view, Range, ProfileNameHash, ProfileNameEqual> sections_;
+    std::vector<Header> headers_;   // file order; [0] is the unnamed section before the first header
+    std::vector<HashSlot> by_hash_;  // sorted, so equal names sit together in file order
 };
 
 // Trims what the INI functions treat as white space.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "chunk_writer.h"
 #include "conversion_error.h"
 #include "data_file_parser.h"
@@ -165,6 +169,20 @@ TEST_F(ConversionRun, ReadOnlyDataFileIsNotReplaced) {
     expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません", {"pages.qpd", "qel.dat"});
     EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
 }
+
+#ifdef _WIN32
+TEST_F(ConversionRun, DataFileHeldOpenElsewhereIsNotReplaced) {
+    test::write_bytes(source(), "[Static]\nPageName=x\n");
+    test::write_bytes(dir.file("qel.dat"), "earlier");
+    const std::wstring path = std::filesystem::path(dir.file("qel.dat")).wstring();
+    const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません", {"pages.qpd", "qel.dat"});
+    CloseHandle(other);
+    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+}
+#endif
 
 TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
     std::string file = "[Static]\nPageName=x\n[Page0]\nPageName=y\n";

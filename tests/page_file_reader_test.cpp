@@ -44,6 +44,8 @@ struct BothCase {
     const char* kept;
 };
 
+void PrintTo(const BothCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
 class BothField : public testing::TestWithParam<BothCase> {};
 
 TEST_P(BothField, LosesItsFirstThreeBytes) {
@@ -64,6 +66,8 @@ struct TooFewCase {
     int keys;
     const char* message;
 };
+
+void PrintTo(const TooFewCase& c, std::ostream* os) { *os << c.keys << " keys"; }
 
 class TooFewKeys : public testing::TestWithParam<TooFewCase> {};
 

@@ -10,6 +10,8 @@ struct IntegerCase {
     std::int32_t value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class ProfileInteger : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ProfileInteger, ReadsAsThePageFileDid) {

@@ -1,0 +1,60 @@
+// A whole conversion of arbitrary page file bytes, on disk. Afterwards the
+// folder holds the page file and a well-formed qel.dat, or, when the run
+// failed, the page file alone: never a working or temporary file.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "data_file_parser.h"
+
+namespace {
+
+const std::filesystem::path& folder() {
+    static const std::filesystem::path dir = [] {
+        const char* shm = "/dev/shm";
+        auto base = std::filesystem::exists(shm) ? std::filesystem::path(shm)
+                                                 : std::filesystem::temp_directory_path();
+        auto d = base / ("qelconv-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::size_t entries() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder()),
+                                                  std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto source = folder() / "pages.qpd";
+    const auto data_file = folder() / "qel.dat";
+    std::filesystem::remove(data_file);
+    {
+        std::ofstream out(source, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    bool converted = true;
+    try {
+        const auto summary = qel::run_conversion(source.string(), folder().string());
+        std::ifstream in(data_file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.size() != summary.data_file_bytes) __builtin_trap();
+        const auto parsed = qel::parse_data_file(bytes);  // throws, and so crashes, if malformed
+        if (parsed.pages.size() != static_cast<std::size_t>(summary.numbered_pages) + 1) __builtin_trap();
+    } catch (const qel::ListIndexOutOfRange&) {
+        converted = false;
+    }
+    if (entries() != (converted ? 2u : 1u)) __builtin_trap();
+    return 0;
+}

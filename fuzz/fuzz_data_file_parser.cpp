@@ -1,0 +1,38 @@
+// Arbitrary bytes as a data file. Whatever parses must write back to the
+// same bytes: the parser accepts exactly what the writer produces.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "chunk_writer.h"
+#include "data_file_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    qel::ParsedDataFile file;
+    try {
+        file = qel::parse_data_file(bytes);
+    } catch (const qel::DataFileFormatError& e) {
+        if (e.offset() > size) __builtin_trap();
+        return 0;
+    }
+    qel::MemoryOutputStream out;
+    qel::ChunkWriter writer(out);
+    writer.write_header();
+    for (const auto& page : file.pages) {
+        std::uint32_t page_size = writer.begin_page(page.name);
+        for (const auto& button : page.buttons) {
+            qel::ButtonRecord record;
+            for (std::size_t i = 0; i < record.texts.size(); ++i) record.texts[i] = button.fields[i].value;
+            for (std::size_t i = 0; i < record.integers.size(); ++i)
+                record.integers[i] = button.fields[8 + i].integer;
+            for (std::size_t i = 0; i < record.bytes.size(); ++i)
+                record.bytes[i] = button.fields[14 + i].integer;
+            page_size += 8 + writer.write_button(record);
+        }
+        writer.end_page(page_size);
+    }
+    if (out.bytes() != bytes) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,169 @@
+// Faults a real machine produces: a full file system, a read-only folder,
+// a run killed part-way, two runs racing in one folder. The earlier
+// "qel.dat" survives whole or the new one is complete, never a mixture.
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "test_support.h"
+
+namespace qel {
+namespace {
+
+using test::TempFolder;
+
+// A tmpfs mounted over a fresh folder for the test's lifetime, or a reason why not.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& where, const char* options) : where_(where) {
+        if (mount("qelconv-test", where.c_str(), "tmpfs", 0, options) != 0)
+            reason_ = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (reason_.empty()) umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+    bool make_read_only() {
+        return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string where_;
+    std::string reason_;
+};
+
+std::string big_page_file(int pages) {
+    std::string file = "[Static]\nPageName=s\n";
+    for (int p = 0; p < pages; ++p) {
+        file += "[Page" + std::to_string(p) + "]\nPageName=page" + std::to_string(p) + "\n";
+        for (int b = 0; b < 51; ++b) {
+            auto values = test::sample_button_values(b);
+            values[2] = std::string(1000, static_cast<char>('a' + b % 26));
+            file += test::button_section("Page" + std::to_string(p) + "Button" + std::to_string(b), values);
+        }
+    }
+    return file;
+}
+
+TEST(Faults, FullDiskOnARealFileSystem) {
+    const TempFolder input;
+    const TempFolder folder;
+    const SmallFileSystem fs(folder.str(), "size=256k");
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason();
+    test::write_bytes(input.file("pages.qpd"), big_page_file(3));  // about 160 KB of pages, twice over
+    test::write_bytes(folder.file("qel.dat"), "earlier");
+    try {
+        run_conversion(input.file("pages.qpd"), folder.str());
+        FAIL() << "the run did not fail on a full file system";
+    } catch (const CannotWriteFile& e) {
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
+    EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
+}
+
+TEST(Faults, ReadOnlyFolderFailsAtTheFirstWorkingFile) {
+    const TempFolder input;
+    const TempFolder folder;
+    test::write_bytes(input.file("pages.qpd"), "[Static]\nPageName=x\n");
+    std::optional<SmallFileSystem> fs;
+    if (geteuid() == 0) {
+        // Root writes through permissions: only a read-only mount stops it.
+        fs.emplace(folder.str(), "size=64k");
+        if (!fs->mounted()) GTEST_SKIP() << fs->reason();
+        if (!fs->make_read_only()) GTEST_SKIP() << "remounting read-only was refused";
+    } else {
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec);
+    }
+    try {
+        run_conversion(input.file("pages.qpd"), folder.str());
+        FAIL() << "the run did not fail";
+    } catch (const CannotCreateFile& e) {
+        EXPECT_EQ(std::string(e.what()), "ファイル " + folder.file("BTN.STATIC.BIN") + " を作成できません");
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+// Runs a conversion in a child process; its exit code says how it ended.
+pid_t start_run(const std::string& source, const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        int code = 0;
+        try {
+            run_conversion(source, folder);
+        } catch (const CannotCreateFile&) {
+            code = 3;
+        } catch (...) {
+            code = 4;
+        }
+        _exit(code);
+    }
+    return child;
+}
+
+int wait_code(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(Faults, RunKilledAtRandomMomentsNeverLeavesAMixture) {
+    const TempFolder input;
+    const TempFolder folder;
+    test::write_bytes(input.file("pages.qpd"), big_page_file(4));
+    run_conversion(input.file("pages.qpd"), folder.str());
+    const std::string complete = test::read_bytes(folder.file("qel.dat"));
+    const std::string earlier = "earlier";
+    std::mt19937 random(20261215);
+    int killed = 0;
+    for (int round = 0; round < 60; ++round) {
+        test::write_bytes(folder.file("qel.dat"), earlier);
+        const pid_t child = start_run(input.file("pages.qpd"), folder.str());
+        usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
+        kill(child, SIGKILL);
+        if (wait_code(child) == -SIGKILL) ++killed;
+        const std::string now = test::read_bytes(folder.file("qel.dat"));
+        ASSERT_TRUE(now == earlier || now == complete) << "round " << round << ": " << now.size() << " bytes";
+        // The next run takes over whatever the killed one left and succeeds.
+        run_conversion(input.file("pages.qpd"), folder.str());
+        ASSERT_EQ(test::read_bytes(folder.file("qel.dat")), complete);
+        ASSERT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
+    }
+    EXPECT_GT(killed, 0);
+}
+
+TEST(Faults, TwoRunsRacingInOneFolder) {
+    const TempFolder input;
+    const TempFolder folder;
+    test::write_bytes(input.file("pages.qpd"), big_page_file(1));
+    run_conversion(input.file("pages.qpd"), folder.str());
+    const std::string complete = test::read_bytes(folder.file("qel.dat"));
+    int refused = 0;
+    for (int round = 0; round < 100; ++round) {
+        const pid_t a = start_run(input.file("pages.qpd"), folder.str());
+        const pid_t b = start_run(input.file("pages.qpd"), folder.str());
+        const int code_a = wait_code(a);
+        const int code_b = wait_code(b);
+        ASSERT_TRUE((code_a == 0 || code_a == 3) && (code_b == 0 || code_b == 3))
+            << "round " << round << ": exit codes " << code_a << ", " << code_b;
+        refused += (code_a == 3) + (code_b == 3);
+        ASSERT_EQ(test::read_bytes(folder.file("qel.dat")), complete) << "round " << round;
+        ASSERT_EQ(folder.names(), std::vector<std::string>{"qel.dat"}) << "round " << round;
+    }
+    RecordProperty("refused_runs", refused);
+}
+
+}  // namespace
+}  // namespace qel
