@@ -1,0 +1,70 @@
+#include "page_file_shapes.h"
+
+#include <random>
+
+namespace qel::bench {
+namespace {
+
+constexpr int kButtons = 51;
+constexpr int kPages = 51;
+
+class Generator {
+public:
+    Generator(std::size_t min_text, std::size_t max_text) : min_(min_text), max_(max_text) {}
+
+    std::string text() {
+        // Shift-JIS pairs and ASCII, as real captions and paths mix them.
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(min_, max_)(random_);
+        std::string s;
+        while (s.size() < n) {
+            if (random_() % 3 == 0 && s.size() + 2 <= n) {
+                s.push_back('\x83');
+                s.push_back(static_cast<char>(0x40 + random_() % 0x56));
+            } else {
+                s.push_back(static_cast<char>('a' + random_() % 26));
+            }
+        }
+        return s;
+    }
+    std::string number() { return std::to_string(random_() % 100000); }
+
+    std::string button(const std::string& section) {
+        static constexpr bool kIsText[21] = {false, false, true,  true,  true,  true,  true,
+                                             false, true,  false, false, false, true,  false,
+                                             false, false, false, false, false, false, true};
+        std::string s = "[" + section + "]\r\n";
+        for (int k = 0; k < 21; ++k)
+            s += "Key" + std::to_string(k) + "=" + (kIsText[k] ? text() : number()) + "\r\n";
+        return s;
+    }
+
+    std::string page_file(int pages) {
+        std::string s = "[Static]\r\nPageName=" + text() + "\r\n";
+        for (int b = 0; b < kButtons; ++b) s += button("StaticButton" + std::to_string(b));
+        for (int p = 0; p < pages; ++p) {
+            s += "[Page" + std::to_string(p) + "]\r\nPageName=" + text() + "\r\n";
+            for (int b = 0; b < kButtons; ++b)
+                s += button("Page" + std::to_string(p) + "Button" + std::to_string(b));
+        }
+        return s;
+    }
+
+private:
+    std::size_t min_;
+    std::size_t max_;
+    std::mt19937 random_{20261215};
+};
+
+}  // namespace
+
+std::string make_page_file(const std::string& shape) {
+    if (shape == "max") return Generator(5, 60).page_file(kPages);
+    if (shape == "huge") return Generator(1536, 3072).page_file(kPages);
+    if (shape.starts_with("scaling-")) {
+        const int pages = std::stoi(shape.substr(8));
+        if (pages >= 0 && pages <= kPages) return Generator(5, 60).page_file(pages);
+    }
+    return {};
+}
+
+}  // namespace qel::bench
