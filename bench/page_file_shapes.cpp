@@ -18,8 +18,10 @@ public:
         std::string s;
         while (s.size() < n) {
             if (random_() % 3 == 0 && s.size() + 2 <= n) {
+                // Katakana 83 40 to 83 96; 83 7F is no character.
+                const auto trail = static_cast<char>(0x40 + random_() % 0x56);
                 s.push_back('\x83');
-                s.push_back(static_cast<char>(0x40 + random_() % 0x56));
+                s.push_back(trail == '\x7f' ? '\x80' : trail);
             } else {
                 s.push_back(static_cast<char>('a' + random_() % 26));
             }

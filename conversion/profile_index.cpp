@@ -16,16 +16,26 @@ bool is_profile_blank(char c) {
 
 char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// Calls f(line) for every line of text[begin, end); CR, LF and CRLF all end a line.
+// Calls f(line, start, stop) for every line of text[begin, end); CR, LF and
+// CRLF all end a line. Line ends are found with memchr: a page file can hold
+// lines of many megabytes.
 template <typename F>
 void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&& f) {
+    const char* const base = text.data();
+    const auto next = [&](char c, std::size_t from) {
+        const void* hit = std::memchr(base + from, c, end - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : end;
+    };
+    std::size_t lf = begin < end ? next('\n', begin) : end;
+    std::size_t cr = begin < end ? next('\r', begin) : end;
     std::size_t pos = begin;
     while (pos < end) {
-        std::size_t stop = pos;
-        while (stop < end && text[stop] != '\n' && text[stop] != '\r') ++stop;
+        if (lf < pos) lf = next('\n', pos);
+        if (cr < pos) cr = next('\r', pos);
+        const std::size_t stop = std::min(lf, cr);
         f(text.substr(pos, stop - pos), pos, stop);
         pos = stop + 1;
-        if (stop + 1 < end && text[stop] == '\r' && text[stop + 1] == '\n') ++pos;
+        if (stop == cr && cr + 1 == lf) ++pos;  // CRLF is one line end
     }
 }
 
@@ -54,16 +64,18 @@ std::string_view unquote(std::string_view v) {
     return v;
 }
 
-// Cuts to kMaxValueBytes without splitting a double-byte character.
+// Cuts to kMaxValueBytes without splitting a double-byte character. Only the
+// bytes just before the cut are looked at: after any byte outside the lead
+// byte ranges a character starts, and the lead-range bytes after it pair up.
 std::string_view cut_value(std::string_view v) {
     if (v.size() <= kMaxValueBytes) return v;
-    std::size_t i = 0;
-    while (i < kMaxValueBytes) {
-        const std::size_t n = sjis::char_length(v, i);
-        if (i + n > kMaxValueBytes) break;
-        i += n;
-    }
-    return v.substr(0, i);
+    constexpr std::size_t last = kMaxValueBytes - 1;
+    std::size_t leads = 0;
+    while (leads < last && sjis::is_lead_byte(static_cast<unsigned char>(v[last - 1 - leads])))
+        ++leads;
+    const bool last_starts_character = leads % 2 == 0;
+    if (last_starts_character && sjis::char_length(v, last) == 2) return v.substr(0, last);
+    return v.substr(0, kMaxValueBytes);
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ TEST_P(ProfileValue, MatchesThePlatform) {
 
 const std::string k2047(2047, 'v');
 
+// n double-byte characters (katakana A, 83 41).
+std::string pairs(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\x83\x41";
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ProfileValue,
     testing::Values(
@@ -77,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ValueOf2047Kept", "[s]\nk=" + k2047 + "\n", "s", "k", k2047},
         ValueCase{"ValueCutTo2047", "[s]\nk=" + k2047 + "xyz\n", "s", "k", k2047},
         ValueCase{"CutNeverSplitsDoubleByte", "[s]\nk=" + std::string(2046, 'v') + "\x83\x41z\n", "s", "k", std::string(2046, 'v')},
+        ValueCase{"CutAfterPairsEndingAtTheCut", "[s]\nk=v" + pairs(1023) + "z\n", "s", "k", "v" + pairs(1023)},
+        ValueCase{"CutBeforePairStraddlingTheCut", "[s]\nk=" + pairs(1024) + "\n", "s", "k", pairs(1023)},
+        ValueCase{"CutCountsLeadBytesAsPairs", "[s]\nk=" + std::string(2048, '\x81') + "\n", "s", "k", std::string(2046, '\x81')},
+        ValueCase{"CutKeepsLoneLeadBeforeInvalidTrail", "[s]\nk=" + std::string(2046, 'v') + "\x83\x01\n", "s", "k", std::string(2046, 'v') + "\x83"},
         ValueCase{"QuotesRemovedBeforeCut", "[s]\nk=\"" + k2047 + "\"\n", "s", "k", k2047},
         ValueCase{"LookupNamesTrimmed", "[s]\nk=1\n", " s\t", " k ", "1"},
         ValueCase{"MissingSection", "[s]\nk=1\n", "t", "k", ""},
