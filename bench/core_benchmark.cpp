@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "chunk_writer.h"
@@ -75,6 +76,43 @@ void BM_WholeRun(benchmark::State& state, const std::string& shape) {
     std::filesystem::remove_all(folder);
 }
 
+// Every question of a run and every chunk it writes, in memory, on a reader
+// indexed once and an output whose memory is reused: the time per button must
+// not grow with the number of pages (no hidden quadratic work).
+void BM_ConvertInMemory(benchmark::State& state, const std::string& shape) {
+    const qel::PageFileReader reader(shape_text(shape));
+    qel::MemoryOutputStream out;
+    std::int64_t buttons = 0;
+    for (auto _ : state) {
+        out.clear();
+        qel::ChunkWriter writer(out);
+        buttons = 0;
+        for (int p = -1; p < 51; ++p) {
+            const std::string section = p < 0 ? "Static" : "Page" + std::to_string(p);
+            const std::string name = reader.page_name(section);
+            if (p >= 0 && name.empty()) break;
+            std::uint32_t size = writer.begin_page(name);
+            for (int b = 0; b < 51; ++b) {
+                qel::ButtonRecord r;
+                const std::string button = p < 0 ? "StaticButton" + std::to_string(b)
+                                                 : section + "Button" + std::to_string(b);
+                if (!reader.read_button(button, r)) break;
+                size += 8 + writer.write_button(r);
+                ++buttons;
+            }
+            writer.end_page(size);
+        }
+        benchmark::DoNotOptimize(out.bytes().data());
+    }
+    state.counters["us_per_button"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * buttons) * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_5, std::string("scaling-5"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_15, std::string("scaling-15"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_30, std::string("scaling-30"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadAllButtons, max, std::string("max"))->Unit(benchmark::kMillisecond);

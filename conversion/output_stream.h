@@ -24,6 +24,11 @@ public:
     void seek(std::uint64_t offset) override;
     std::uint64_t size() const override { return bytes_.size(); }
     const std::string& bytes() const { return bytes_; }
+    // Empties the stream and keeps its memory for the next use.
+    void clear() {
+        bytes_.clear();
+        position_ = 0;
+    }
 
 private:
     std::string bytes_;
