@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 
 #include "chunk_writer.h"
 #include "conversion_run.h"
@@ -104,15 +104,19 @@ void BM_ConvertInMemory(benchmark::State& state, const std::string& shape) {
         }
         benchmark::DoNotOptimize(out.bytes().data());
     }
-    state.counters["us_per_button"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * buttons) * 1e-6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_button"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * buttons) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_5, std::string("scaling-5"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_15, std::string("scaling-15"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_30, std::string("scaling-30"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_5, std::string("scaling-5"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_15, std::string("scaling-15"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_30, std::string("scaling-30"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadAllButtons, max, std::string("max"))->Unit(benchmark::kMillisecond);

@@ -17,8 +17,8 @@ namespace {
 
 std::string value(const std::string& file, const std::string& section, const std::string& key) {
     char buffer[2048];
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer, sizeof buffer,
-                                             file.c_str());
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer,
+                                             sizeof buffer, file.c_str());
     return std::string(buffer, n);
 }
 
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         size = writer.begin_page(name);
         for (int b = 0; b < 51; ++b) {
             qel::ButtonRecord r;
-            if (!read_button(file, "Page" + std::to_string(p) + "Button" + std::to_string(b), r)) break;
+            if (!read_button(file, "Page" + std::to_string(p) + "Button" + std::to_string(b), r))
+                break;
             size += 8 + writer.write_button(r);
             ++buttons;
         }

@@ -9,7 +9,7 @@ constexpr int kButtons = 51;
 constexpr int kPages = 51;
 
 class Generator {
-public:
+  public:
     Generator(std::size_t min_text, std::size_t max_text) : min_(min_text), max_(max_text) {}
 
     std::string text() {
@@ -51,7 +51,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::size_t min_;
     std::size_t max_;
     std::mt19937 random_{20261215};

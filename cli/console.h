@@ -7,13 +7,13 @@ namespace qel::cli {
 // Makes the console show UTF-8 for as long as the object lives (on Windows
 // the console's code page is switched and restored; elsewhere nothing to do).
 class Utf8Console {
-public:
+  public:
     Utf8Console();
     ~Utf8Console();
     Utf8Console(const Utf8Console&) = delete;
     Utf8Console& operator=(const Utf8Console&) = delete;
 
-private:
+  private:
     [[maybe_unused]] unsigned previous_ = 0;  // the code page to restore, on Windows
 };
 

@@ -20,8 +20,8 @@ std::size_t button_count(const ParsedDataFile& file) {
 }
 
 nlohmann::json text_json(const std::string& bytes) {
-    return {{"text", shift_jis_for_display(bytes)}, {"hex", hex_bytes(bytes)},
-            {"bytes", bytes.size()}};
+    return {
+        {"text", shift_jis_for_display(bytes)}, {"hex", hex_bytes(bytes)}, {"bytes", bytes.size()}};
 }
 
 }  // namespace
@@ -31,8 +31,8 @@ void print_dump_text(std::ostream& out, const ParsedDataFile& file) {
         << file.pages.size() - 1 << "), " << button_count(file) << " buttons\n";
     for (std::size_t p = 0; p < file.pages.size(); ++p) {
         const auto& page = file.pages[p];
-        out << (p == 0 ? std::string("static page") : "page " + std::to_string(p - 1))
-            << " at " << page.offset << ", size " << page.page_size << ", name \""
+        out << (p == 0 ? std::string("static page") : "page " + std::to_string(p - 1)) << " at "
+            << page.offset << ", size " << page.page_size << ", name \""
             << shift_jis_for_display(page.name) << "\" (" << page.name.size() << " bytes)\n";
         for (std::size_t b = 0; b < page.buttons.size(); ++b) {
             const auto& button = page.buttons[b];
@@ -59,7 +59,8 @@ void print_dump_json(std::ostream& out, const ParsedDataFile& file) {
             nlohmann::json fields = nlohmann::json::object();
             for (const auto& f : button.fields) {
                 if (f.tag == format::kEndTag) continue;
-                fields[tag_name(f.tag)] = f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
+                fields[tag_name(f.tag)] =
+                    f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
             }
             buttons.push_back({{"offset", button.offset},
                                {"record_size", button.record_size},

@@ -34,9 +34,9 @@ std::string absolute_path(const std::string& utf8) {
 
 int convert(const std::string& page_file, const std::string& folder) {
     const auto summary = qel::run_conversion(absolute_path(page_file), absolute_path(folder));
-    std::cout << summary.data_file_path << ": " << summary.numbered_pages + 1
-              << " pages (static + " << summary.numbered_pages << "), " << summary.buttons
-              << " buttons, " << summary.data_file_bytes << " bytes\n";
+    std::cout << summary.data_file_path << ": " << summary.numbered_pages + 1 << " pages (static + "
+              << summary.numbered_pages << "), " << summary.buttons << " buttons, "
+              << summary.data_file_bytes << " bytes\n";
     return 0;
 }
 

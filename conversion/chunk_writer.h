@@ -12,7 +12,7 @@ namespace qel {
 // any number of write_button, then end_page with the page size S, which is
 // patched into the placeholder written by begin_page.
 class ChunkWriter {
-public:
+  public:
     explicit ChunkWriter(OutputStream& out) : out_(out) {}
 
     void write_header();
@@ -23,7 +23,7 @@ public:
     // Throws std::logic_error when S disagrees with what was appended since begin_page.
     void end_page(std::uint32_t page_size);
 
-private:
+  private:
     OutputStream& out_;
     std::uint64_t size_field_ = 0;
     bool page_open_ = false;

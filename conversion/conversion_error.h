@@ -9,34 +9,34 @@ namespace qel {
 // A failure that ends a run. what() is the UTF-8 text the user sees; the
 // front ends show it unchanged (the window adds only the closing full stop).
 class ConversionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A working file or the data file cannot be created or replaced.
 class CannotCreateFile : public ConversionError {
-public:
+  public:
     explicit CannotCreateFile(const std::string& path);
 };
 
 // A button section has fewer keys than a position the reader needs.
 class ListIndexOutOfRange : public ConversionError {
-public:
+  public:
     explicit ListIndexOutOfRange(int index);
 };
 
 class CannotWriteFile : public ConversionError {
-public:
+  public:
     CannotWriteFile(const std::string& path, const std::string& reason);
 };
 
 class CannotReadFile : public ConversionError {
-public:
+  public:
     CannotReadFile(const std::string& path, const std::string& reason);
 };
 
 class FileTooLarge : public ConversionError {
-public:
+  public:
     FileTooLarge(const std::string& path, std::uint64_t limit);
 };
 

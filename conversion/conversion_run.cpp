@@ -24,7 +24,7 @@ std::string with_separator(std::string folder) {
 // Only working files this run created are deleted: a file another run holds
 // is never touched.
 class RunObjects {
-public:
+  public:
     RunObjects(std::string folder, const std::optional<WriteFault>& fault)
         : folder_(std::move(folder)), fault_(fault) {}
     RunObjects(const RunObjects&) = delete;
@@ -71,7 +71,7 @@ public:
     std::optional<WorkFile> data_file;
     std::optional<PageFileReader> reader;
 
-private:
+  private:
     WorkFile create(const char* name) {
         WorkFile file = WorkFile::create(path(name));
         if (fault_ && fault_->file_name == name) file.fail_writes_after(fault_->after_bytes);
@@ -105,8 +105,7 @@ void write_static_page(const PageFileReader& reader, WorkFile& out, ConversionSu
     writer.end_page(static_cast<std::uint32_t>(out.size() - format::kChunkHeadSize));
 }
 
-void write_numbered_pages(const PageFileReader& reader, WorkFile& out,
-                          ConversionSummary& summary) {
+void write_numbered_pages(const PageFileReader& reader, WorkFile& out, ConversionSummary& summary) {
     ChunkWriter writer(out);
     for (int p = 0; p < format::kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
@@ -116,7 +115,8 @@ void write_numbered_pages(const PageFileReader& reader, WorkFile& out,
         for (int b = 0; b < format::kMaxButtonsPerPage; ++b) {
             ButtonRecord record;
             if (!reader.read_button(section + "Button" + std::to_string(b), record)) break;
-            page_size += static_cast<std::uint32_t>(format::kChunkHeadSize) + writer.write_button(record);
+            page_size +=
+                static_cast<std::uint32_t>(format::kChunkHeadSize) + writer.write_button(record);
             ++summary.buttons;
         }
         writer.end_page(page_size);

@@ -19,7 +19,7 @@ std::string tag_text(const format::Tag& tag) {
 }
 
 class Cursor {
-public:
+  public:
     Cursor(std::string_view bytes, std::size_t begin, std::size_t end)
         : bytes_(bytes), at_(begin), end_(end) {}
 
@@ -68,7 +68,7 @@ public:
         return std::string(v.substr(0, n - 1));
     }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t at_;
     std::size_t end_;

@@ -12,11 +12,11 @@ namespace qel {
 
 // A data file that breaks the format; offset is where the first fault starts.
 class DataFileFormatError : public std::runtime_error {
-public:
+  public:
     DataFileFormatError(std::uint64_t offset, const std::string& what);
     std::uint64_t offset() const { return offset_; }
 
-private:
+  private:
     std::uint64_t offset_;
 };
 

@@ -14,8 +14,9 @@ inline void put_le32(std::string& out, std::uint32_t v) {
 }
 
 inline std::uint32_t get_le32(std::string_view in, std::size_t at) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(
-                                            static_cast<unsigned char>(in[at + i])); };
+    const auto b = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i]));
+    };
     return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
 }
 

@@ -8,7 +8,7 @@ namespace qel {
 
 // A seekable byte sink the chunk writer appends to; it does not own it.
 class OutputStream {
-public:
+  public:
     virtual ~OutputStream() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual std::uint64_t position() const = 0;
@@ -18,7 +18,7 @@ public:
 
 // In-memory sink: the writer's tests and the benchmarks never touch disk.
 class MemoryOutputStream final : public OutputStream {
-public:
+  public:
     void write(std::string_view bytes) override;
     std::uint64_t position() const override { return position_; }
     void seek(std::uint64_t offset) override;
@@ -30,7 +30,7 @@ public:
         position_ = 0;
     }
 
-private:
+  private:
     std::string bytes_;
     std::uint64_t position_ = 0;
 };

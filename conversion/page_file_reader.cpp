@@ -14,7 +14,7 @@ namespace {
 // field, 8-13 an integer field, 14-19 a byte field (each by its index in the
 // writing order), kSkip a position that is never read.
 constexpr std::int16_t kSkip = 255;
-constexpr std::array<std::int16_t, 21> kPositionTable{8,  14, 0,  5,  2,  3,     4,  9,  6,  10, 11,
+constexpr std::array<std::int16_t, 21> kPositionTable{8,  14, 0,  5,  2,  3,  4,  9,     6,  10, 11,
                                                       15, 7,  19, 16, 13, 17, 18, kSkip, 12, 1};
 constexpr std::int16_t kFirstIntegerSlot = 8;
 constexpr std::int16_t kFirstByteSlot = 14;

@@ -16,7 +16,7 @@ constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
 
 // Answers the conversion's questions about a page file, parsed once.
 class PageFileReader {
-public:
+  public:
     // Reads the file; a file that does not exist reads as one without sections.
     static PageFileReader open(const std::string& path);
     explicit PageFileReader(std::string text);
@@ -28,7 +28,7 @@ public:
     // position the record needs has no key.
     bool read_button(std::string_view section, ButtonRecord& record) const;
 
-private:
+  private:
     std::unique_ptr<ProfileIndex> index_;
 };
 

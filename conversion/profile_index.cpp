@@ -160,12 +160,14 @@ ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
     };
     // Lines before the first header belong to the section with the empty name.
     headers_.push_back({0, 0, 0, 0});
-    for_each_line(all, 0, all.size(), [&](std::string_view line, std::size_t start, std::size_t stop) {
-        const auto name = header_name(line);
-        if (!name) return;
-        headers_.push_back({offset(*name), static_cast<std::uint32_t>(name->size()),
-                            static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(stop)});
-    });
+    for_each_line(all, 0, all.size(),
+                  [&](std::string_view line, std::size_t start, std::size_t stop) {
+                      const auto name = header_name(line);
+                      if (!name) return;
+                      headers_.push_back({offset(*name), static_cast<std::uint32_t>(name->size()),
+                                          static_cast<std::uint32_t>(start),
+                                          static_cast<std::uint32_t>(stop)});
+                  });
     by_hash_.reserve(headers_.size());
     const ProfileNameHash hash;
     for (std::uint32_t i = 0; i < headers_.size(); ++i)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 namespace qel {
@@ -26,7 +26,7 @@ struct ProfileNameEqual {
 
 // One section's lines, parsed.
 class ProfileSection {
-public:
+  public:
     struct Entry {
         std::string_view name;
         std::string_view value;  // trimmed, still quoted
@@ -42,14 +42,14 @@ public:
     // kMaxValueBytes; nullopt when no entry has that name.
     std::optional<std::string_view> value(std::string_view key) const;
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 
 // An INI text indexed once: sections by name, each located by its byte
 // range, so a lookup touches only the lines of its own section.
 class ProfileIndex {
-public:
+  public:
     // Plain bytes, no encoding conversion (see decode_page_file for marked files).
     explicit ProfileIndex(std::string text);
     ProfileIndex(const ProfileIndex&) = delete;
@@ -62,7 +62,7 @@ public:
     std::vector<std::string> key_names(std::string_view section) const;
     std::string value(std::string_view section, std::string_view key) const;
 
-private:
+  private:
     ProfileSection parse_section(std::size_t begin, std::size_t end) const;
 
     // Offsets into text_; a page file is far below 4 GiB (see kMaxPageFileBytes).
@@ -78,7 +78,7 @@ private:
         auto operator<=>(const HashSlot&) const = default;
     };
     std::string text_;
-    std::vector<Header> headers_;   // file order; [0] is the unnamed section before the first header
+    std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
     std::vector<HashSlot> by_hash_;  // sorted, so equal names sit together in file order
 };
 

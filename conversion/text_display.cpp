@@ -28,8 +28,9 @@ std::string shift_jis_for_display(std::string_view bytes) {
             ++i;
         } else {
             const std::size_t n = sjis::char_length(bytes, i);
-            const auto decoded =
-                c < 0x20 || c == 0x7F ? std::nullopt : platform::cp932_char_to_utf16(bytes.substr(i, n));
+            const auto decoded = c < 0x20 || c == 0x7F
+                                     ? std::nullopt
+                                     : platform::cp932_char_to_utf16(bytes.substr(i, n));
             if (decoded) {
                 out += utf16_to_utf8(*decoded);
                 i += n;

@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto summary = qel::run_conversion(source.string(), folder().string());
         std::ifstream in(data_file, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
         if (bytes.size() != summary.data_file_bytes) __builtin_trap();
         const auto parsed = qel::parse_data_file(bytes);  // throws, and so crashes, if malformed
-        if (parsed.pages.size() != static_cast<std::size_t>(summary.numbered_pages) + 1) __builtin_trap();
+        if (parsed.pages.size() != static_cast<std::size_t>(summary.numbered_pages) + 1)
+            __builtin_trap();
     } catch (const qel::ListIndexOutOfRange&) {
         converted = false;
     }

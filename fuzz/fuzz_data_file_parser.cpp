@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t page_size = writer.begin_page(page.name);
         for (const auto& button : page.buttons) {
             qel::ButtonRecord record;
-            for (std::size_t i = 0; i < record.texts.size(); ++i) record.texts[i] = button.fields[i].value;
+            for (std::size_t i = 0; i < record.texts.size(); ++i)
+                record.texts[i] = button.fields[i].value;
             for (std::size_t i = 0; i < record.integers.size(); ++i)
                 record.integers[i] = button.fields[8 + i].integer;
             for (std::size_t i = 0; i < record.bytes.size(); ++i)

@@ -19,12 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int p = 0; p < 3; ++p) {
             reader.page_name("Page" + std::to_string(p));
             for (int b = 0; b < 3; ++b)
-                reader.read_button("Page" + std::to_string(p) + "Button" + std::to_string(b), record);
+                reader.read_button("Page" + std::to_string(p) + "Button" + std::to_string(b),
+                                   record);
         }
     } catch (const qel::ListIndexOutOfRange&) {
         // too few keys: a failure the run reports, not a fault
     }
     for (const auto& text : record.texts)
-        if (text.size() > qel::kMaxValueBytes || text.find('\0') != std::string::npos) __builtin_trap();
+        if (text.size() > qel::kMaxValueBytes || text.find('\0') != std::string::npos)
+            __builtin_trap();
     return 0;
 }

@@ -22,9 +22,12 @@ std::string expected_button(const ButtonRecord& r) {
     const char* int_tags[] = {"BIDX", "BICI", "BKND", "BSFL", "BPRI", "BUCN"};
     const std::string byte_tags[] = {"BUIC", "BEF\0"s, "BEFD", "BSMH", "BCNF", "BEFS"};
     for (int i = 0; i < 8; ++i)
-        body += text_tags[i] + le32(static_cast<std::uint32_t>(r.texts[i].size() + 1)) + r.texts[i] + '\0';
-    for (int i = 0; i < 6; ++i) body += int_tags[i] + le32(4) + le32(static_cast<std::uint32_t>(r.integers[i]));
-    for (int i = 0; i < 6; ++i) body += byte_tags[i] + le32(1) + static_cast<char>(r.bytes[i] & 0xFF);
+        body += text_tags[i] + le32(static_cast<std::uint32_t>(r.texts[i].size() + 1)) +
+                r.texts[i] + '\0';
+    for (int i = 0; i < 6; ++i)
+        body += int_tags[i] + le32(4) + le32(static_cast<std::uint32_t>(r.integers[i]));
+    for (int i = 0; i < 6; ++i)
+        body += byte_tags[i] + le32(1) + static_cast<char>(r.bytes[i] & 0xFF);
     body += "BDT\0"s + le32(1) + '\0';
     return "PBDT" + le32(static_cast<std::uint32_t>(body.size())) + body;
 }

@@ -48,7 +48,7 @@ std::string expected_data_file(const std::string& page_file) {
 }
 
 class ConversionRun : public testing::Test {
-protected:
+  protected:
     std::string convert(const std::string& page_file) {
         test::write_bytes(source(), page_file);
         run_conversion(source(), dir.str());
@@ -100,7 +100,9 @@ TEST_F(ConversionRun, WholeFileMatchesReaderAndWriter) {
     const auto parsed = parse_data_file(bytes);
     ASSERT_EQ(parsed.pages.size(), 4u);
     EXPECT_EQ(parsed.pages[0].buttons.size(), 3u);
-    EXPECT_EQ(parsed.pages[3].name, "\x83\x79" "2");
+    EXPECT_EQ(parsed.pages[3].name,
+              "\x83\x79"
+              "2");
     EXPECT_EQ(parsed.pages[3].buttons.size(), 3u);
 }
 
@@ -113,16 +115,23 @@ TEST_F(ConversionRun, ListLimitsAndGaps) {
     };
     std::string sixty_static;
     for (int n = 0; n < 60; ++n)
-        sixty_static += button_section("StaticButton" + std::to_string(n), test::sample_button_values(n));
+        sixty_static +=
+            button_section("StaticButton" + std::to_string(n), test::sample_button_values(n));
     std::string sixty_pages;
     for (int p = 0; p < 60; ++p) sixty_pages += "[Page" + std::to_string(p) + "]\nPageName=p\n";
     const auto v = test::sample_button_values(1);
     const Case cases[] = {
         {"SixtyStaticButtonsKeepFiftyOne", sixty_static, 1, {51}},
         {"SixtyPagesKeepFiftyOne", sixty_pages, 52, std::vector<std::size_t>(52, 0)},
-        {"PageGapEndsList", "[Page0]\nPageName=a\n[Page1]\nPageName=b\n[Page3]\nPageName=d\n", 3, {0, 0, 0}},
+        {"PageGapEndsList",
+         "[Page0]\nPageName=a\n[Page1]\nPageName=b\n[Page3]\nPageName=d\n",
+         3,
+         {0, 0, 0}},
         {"ButtonGapEndsList",
-         "[Page0]\nPageName=a\n" + button_section("Page0Button0", v) + button_section("Page0Button2", v), 2, {0, 1}},
+         "[Page0]\nPageName=a\n" + button_section("Page0Button0", v) +
+             button_section("Page0Button2", v),
+         2,
+         {0, 1}},
         {"EmptyPageNameEndsPages", "[Page0]\nPageName=\n[Page1]\nPageName=b\n", 1, {0}},
         {"NamedPageWithoutButtons", "[Page0]\nPageName=a\n", 2, {0, 0}},
     };
@@ -136,7 +145,8 @@ TEST_F(ConversionRun, ListLimitsAndGaps) {
 }
 
 TEST_F(ConversionRun, TwoRunsGiveIdenticalFiles) {
-    const std::string file = "[Static]\nPageName=x\n" + button_section("StaticButton0", test::sample_button_values(3));
+    const std::string file =
+        "[Static]\nPageName=x\n" + button_section("StaticButton0", test::sample_button_values(3));
     EXPECT_EQ(convert(file), convert(file));
 }
 
@@ -155,8 +165,8 @@ TEST_F(ConversionRun, MissingFolderFailsCreatingStaticWorkFile) {
         run_conversion(source(), missing);
         FAIL() << "the run did not fail";
     } catch (const CannotCreateFile& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ファイル " + missing + platform::path_separator() + "BTN.STATIC.BIN を作成できません");
+        EXPECT_EQ(std::string(e.what()), "ファイル " + missing + platform::path_separator() +
+                                             "BTN.STATIC.BIN を作成できません");
     }
 }
 
@@ -166,7 +176,8 @@ TEST_F(ConversionRun, ReadOnlyDataFileIsNotReplaced) {
     std::filesystem::permissions(dir.file("qel.dat"), std::filesystem::perms::owner_read |
                                                           std::filesystem::perms::group_read |
                                                           std::filesystem::perms::others_read);
-    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません", {"pages.qpd", "qel.dat"});
+    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません",
+                   {"pages.qpd", "qel.dat"});
     EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
 }
 
@@ -178,7 +189,8 @@ TEST_F(ConversionRun, DataFileHeldOpenElsewhereIsNotReplaced) {
     const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません", {"pages.qpd", "qel.dat"});
+    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません",
+                   {"pages.qpd", "qel.dat"});
     CloseHandle(other);
     EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
 }
@@ -190,9 +202,9 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
         file += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
     test::write_bytes(source(), file);
     test::write_bytes(dir.file("qel.dat"), "earlier");
-    const WriteFault faults[] = {{kStaticWorkFileName, 0},  {kStaticWorkFileName, 20},
-                                 {kPagesWorkFileName, 0},   {kPagesWorkFileName, 300},
-                                 {kDataTempFileName, 0},    {kDataTempFileName, 20},
+    const WriteFault faults[] = {{kStaticWorkFileName, 0}, {kStaticWorkFileName, 20},
+                                 {kPagesWorkFileName, 0},  {kPagesWorkFileName, 300},
+                                 {kDataTempFileName, 0},   {kDataTempFileName, 20},
                                  {kDataTempFileName, 1000}};
     for (const auto& fault : faults) {
         {
@@ -203,7 +215,8 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
                 ADD_FAILURE() << "the run did not fail";
             } catch (const CannotWriteFile& e) {
                 EXPECT_NE(std::string(e.what()).find(dir.file(name) + " に書き込めません"),
-                          std::string::npos) << e.what();
+                          std::string::npos)
+                    << e.what();
             }
             EXPECT_EQ(dir.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
             ASSERT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
@@ -229,14 +242,15 @@ TEST_F(ConversionRun, SecondRunCannotTakeFilesHeldByFirst) {
         SCOPED_TRACE(held);
         auto holder = platform::WorkFile::create(dir.file(held));
         holder.write("first run's bytes");
-        const std::string named = std::string(held) == kDataTempFileName ? dir.file("qel.dat") : dir.file(held);
+        const std::string named =
+            std::string(held) == kDataTempFileName ? dir.file("qel.dat") : dir.file(held);
         try {
             run_conversion(source(), dir.str());
             ADD_FAILURE() << "the second run did not fail";
         } catch (const CannotCreateFile& e) {
             EXPECT_EQ(std::string(e.what()), "ファイル " + named + " を作成できません");
         }
-        EXPECT_EQ(holder.size(), 17u);  // never truncated
+        EXPECT_EQ(holder.size(), 17u);                         // never truncated
         EXPECT_TRUE(std::filesystem::exists(dir.file(held)));  // never deleted
         holder.close();
         platform::remove_file(dir.file(held));

@@ -72,7 +72,8 @@ TEST(DataFileParser, NamesTheOffsetWhereTheFileBreaks) {
             ADD_FAILURE() << "accepted";
         } catch (const DataFileFormatError& e) {
             EXPECT_EQ(e.offset(), c.offset) << e.what();
-            EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(c.offset)), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(c.offset)),
+                      std::string::npos);
         }
     }
 }

@@ -21,7 +21,7 @@ namespace {
 using test::TempFolder;
 
 class HostileInput : public testing::Test {
-protected:
+  protected:
     // Runs a conversion; returns the data file's pages, or rethrows the failure.
     ParsedDataFile convert() {
         run_conversion(source(), dir.str());
@@ -62,7 +62,8 @@ TEST_F(HostileInput, MillionSectionsStayLinear) {
 
 TEST_F(HostileInput, HundredThousandKeysInOneSection) {
     std::string file = "[StaticButton0]\n";
-    for (int i = 0; i < 100000; ++i) file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = 0; i < 100000; ++i)
+        file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     write(file);
     const auto parsed = convert();
     ASSERT_EQ(parsed.pages[0].buttons.size(), 1u);
@@ -70,10 +71,14 @@ TEST_F(HostileInput, HundredThousandKeysInOneSection) {
 }
 
 TEST_F(HostileInput, BrokenShiftJisIsCarriedAsBytes) {
-    write("[Static]\nPageName=\x83\n[Page0]\nPageName=a\x81\x0b" "b\xfd\xfe\n");
+    write(
+        "[Static]\nPageName=\x83\n[Page0]\nPageName=a\x81\x0b"
+        "b\xfd\xfe\n");
     const auto parsed = convert();
     EXPECT_EQ(parsed.pages[0].name, "\x83");
-    EXPECT_EQ(parsed.pages[1].name, "a\x81\x0b" "b\xfd\xfe");
+    EXPECT_EQ(parsed.pages[1].name,
+              "a\x81\x0b"
+              "b\xfd\xfe");
 }
 
 TEST_F(HostileInput, TooFewKeysFailsWithItsMessage) {
@@ -94,7 +99,8 @@ TEST_F(HostileInput, FileOverTheLimitIsRefusedBeforeReading) {
         convert();
         FAIL() << "no failure";
     } catch (const FileTooLarge& e) {
-        EXPECT_NE(std::string(e.what()).find(source() + " は大きすぎます"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(source() + " は大きすぎます"), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
 }

@@ -116,8 +116,12 @@ TEST(PageFileReader, KeysBeyondTwentyOneAreIgnored) {
 
 TEST(PageFileReader, DuplicateKeyNamesBothReadTheFirstValue) {
     std::string file = "[B]\r\n";
-    for (int i = 0; i < 21; ++i) file += (i == 2 || i == 4 ? "same" : "k" + std::to_string(i)) + "=" +
-                                         (i == 4 ? "second" : i == 2 ? "first" : "1") + "\r\n";
+    for (int i = 0; i < 21; ++i)
+        file += (i == 2 || i == 4 ? "same" : "k" + std::to_string(i)) + "=" +
+                (i == 4   ? "second"
+                 : i == 2 ? "first"
+                          : "1") +
+                "\r\n";
     ButtonRecord r;
     ASSERT_TRUE(PageFileReader(file).read_button("B", r));
     EXPECT_EQ(r.text(TextField::BCAP), "first");
@@ -183,7 +187,9 @@ std::string utf16(std::u16string_view s, bool big_endian) {
 INSTANTIATE_TEST_SUITE_P(
     Marks, ByteOrderMark,
     testing::Values(
-        MarkCase{"Utf8", "\xEF\xBB\xBF[Static]\r\nPageName=\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xC3\xA9\r\n"},
+        MarkCase{
+            "Utf8",
+            "\xEF\xBB\xBF[Static]\r\nPageName=\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xC3\xA9\r\n"},
         MarkCase{"Utf16Le", utf16(u"[Static]\r\nPageName=ページé\r\n", false)},
         MarkCase{"Utf16Be", utf16(u"[Static]\r\nPageName=ページé\r\n", true)}),
     [](const auto& info) { return std::string(info.param.name); });

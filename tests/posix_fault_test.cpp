@@ -2,12 +2,11 @@
 // a run killed part-way, two runs racing in one folder. The earlier
 // "qel.dat" survives whole or the new one is complete, never a mixture.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +23,7 @@ using test::TempFolder;
 
 // A tmpfs mounted over a fresh folder for the test's lifetime, or a reason why not.
 class SmallFileSystem {
-public:
+  public:
     SmallFileSystem(const std::string& where, const char* options) : where_(where) {
         if (mount("qelconv-test", where.c_str(), "tmpfs", 0, options) != 0)
             reason_ = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
@@ -38,7 +37,7 @@ public:
         return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     std::string where_;
     std::string reason_;
 };
@@ -50,7 +49,8 @@ std::string big_page_file(int pages) {
         for (int b = 0; b < 51; ++b) {
             auto values = test::sample_button_values(b);
             values[2] = std::string(1000, static_cast<char>('a' + b % 26));
-            file += test::button_section("Page" + std::to_string(p) + "Button" + std::to_string(b), values);
+            file += test::button_section("Page" + std::to_string(p) + "Button" + std::to_string(b),
+                                         values);
         }
     }
     return file;
@@ -61,7 +61,8 @@ TEST(Faults, FullDiskOnARealFileSystem) {
     const TempFolder folder;
     const SmallFileSystem fs(folder.str(), "size=256k");
     if (!fs.mounted()) GTEST_SKIP() << fs.reason();
-    test::write_bytes(input.file("pages.qpd"), big_page_file(3));  // about 160 KB of pages, twice over
+    test::write_bytes(input.file("pages.qpd"),
+                      big_page_file(3));  // about 160 KB of pages, twice over
     test::write_bytes(folder.file("qel.dat"), "earlier");
     try {
         run_conversion(input.file("pages.qpd"), folder.str());
@@ -84,14 +85,15 @@ TEST(Faults, ReadOnlyFolderFailsAtTheFirstWorkingFile) {
         if (!fs->mounted()) GTEST_SKIP() << fs->reason();
         if (!fs->make_read_only()) GTEST_SKIP() << "remounting read-only was refused";
     } else {
-        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }
     try {
         run_conversion(input.file("pages.qpd"), folder.str());
         FAIL() << "the run did not fail";
     } catch (const CannotCreateFile& e) {
-        EXPECT_EQ(std::string(e.what()), "ファイル " + folder.file("BTN.STATIC.BIN") + " を作成できません");
+        EXPECT_EQ(std::string(e.what()),
+                  "ファイル " + folder.file("BTN.STATIC.BIN") + " を作成できません");
     }
     EXPECT_TRUE(folder.names().empty());
 }
@@ -135,7 +137,8 @@ TEST(Faults, RunKilledAtRandomMomentsNeverLeavesAMixture) {
         kill(child, SIGKILL);
         if (wait_code(child) == -SIGKILL) ++killed;
         const std::string now = test::read_bytes(folder.file("qel.dat"));
-        ASSERT_TRUE(now == earlier || now == complete) << "round " << round << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == earlier || now == complete)
+            << "round " << round << ": " << now.size() << " bytes";
         // The next run takes over whatever the killed one left and succeeds.
         run_conversion(input.file("pages.qpd"), folder.str());
         ASSERT_EQ(test::read_bytes(folder.file("qel.dat")), complete);

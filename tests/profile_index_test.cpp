@@ -49,12 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"EmptyFileHasNoSections", "", "s", "k", ""},
         ValueCase{"BlanksTrimmedAroundNameAndValue", "[s]\n \t k \v= \f1 2\x1a\n", "s", "k", "1 2"},
         ValueCase{"EofByteBeforeHeaderStillAHeader", "\x1a[Page0]\nk=12\x1a", "page0", "k", "12"},
-        ValueCase{"FullWidthSpaceIsNotTrimmed", "[s]\nk=\x81\x40v\x81\x40\n", "s", "k", "\x81\x40v\x81\x40"},
+        ValueCase{"FullWidthSpaceIsNotTrimmed", "[s]\nk=\x81\x40v\x81\x40\n", "s", "k",
+                  "\x81\x40v\x81\x40"},
         ValueCase{"ByteA0IsNotTrimmed", "[s]\nk=\xA0v\n", "s", "k", "\xA0v"},
         ValueCase{"ZeroByteEndsValue", "[s]\nk=ab\0cd\nj=2\n"s, "s", "k", "ab"},
         ValueCase{"ZeroByteLineStillReadOn", "[s]\nk=ab\0cd\nj=2\n"s, "s", "j", "2"},
         ValueCase{"ZeroByteEndsNameNotLine", "[s]\nn\0x=3\n"s, "s", "n", "3"},
-        ValueCase{"VeryLongLineReadNormally", "[s]\nx=" + std::string(70000, 'a') + "\nk=1\n", "s", "k", "1"},
+        ValueCase{"VeryLongLineReadNormally", "[s]\nx=" + std::string(70000, 'a') + "\nk=1\n", "s",
+                  "k", "1"},
         ValueCase{"HeaderRunsToLastBracket", "[a]b]\nk=1\n", "a]b", "k", "1"},
         ValueCase{"TextAfterHeaderIgnored", "[s]x=9\nk=1\n", "s", "x", ""},
         ValueCase{"SemicolonInsideBracketsIsName", "[;s]\nk=1\n", ";s", "k", "1"},
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"AccentedLettersCompareExactly", "[\xC9]\nk=1\n", "\xE9", "k", ""},
         ValueCase{"LaterEqualsSignsBelongToValue", "[s]\nk=a=b\n", "s", "k", "a=b"},
         ValueCase{"BareLineHidesLaterKey", "[s]\nPageName\nPageName=x\n", "s", "PageName", ""},
-        ValueCase{"BareLineAfterKeyChangesNothing", "[s]\nPageName=x\nPageName\n", "s", "PageName", "x"},
+        ValueCase{"BareLineAfterKeyChangesNothing", "[s]\nPageName=x\nPageName\n", "s", "PageName",
+                  "x"},
         ValueCase{"CommentFoundByExactName", "[s]\n;k=1\n", "s", ";k", "1"},
         ValueCase{"HashIsNotAComment", "[s]\n#k=1\n", "s", "#k", "1"},
         ValueCase{"SemicolonAfterValueIsValue", "[s]\nk=1 ;c\n", "s", "k", "1 ;c"},
@@ -83,11 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LoneQuoteStays", "[s]\nk=\"\n", "s", "k", "\""},
         ValueCase{"ValueOf2047Kept", "[s]\nk=" + k2047 + "\n", "s", "k", k2047},
         ValueCase{"ValueCutTo2047", "[s]\nk=" + k2047 + "xyz\n", "s", "k", k2047},
-        ValueCase{"CutNeverSplitsDoubleByte", "[s]\nk=" + std::string(2046, 'v') + "\x83\x41z\n", "s", "k", std::string(2046, 'v')},
-        ValueCase{"CutAfterPairsEndingAtTheCut", "[s]\nk=v" + pairs(1023) + "z\n", "s", "k", "v" + pairs(1023)},
-        ValueCase{"CutBeforePairStraddlingTheCut", "[s]\nk=" + pairs(1024) + "\n", "s", "k", pairs(1023)},
-        ValueCase{"CutCountsLeadBytesAsPairs", "[s]\nk=" + std::string(2048, '\x81') + "\n", "s", "k", std::string(2046, '\x81')},
-        ValueCase{"CutKeepsLoneLeadBeforeInvalidTrail", "[s]\nk=" + std::string(2046, 'v') + "\x83\x01\n", "s", "k", std::string(2046, 'v') + "\x83"},
+        ValueCase{"CutNeverSplitsDoubleByte", "[s]\nk=" + std::string(2046, 'v') + "\x83\x41z\n",
+                  "s", "k", std::string(2046, 'v')},
+        ValueCase{"CutAfterPairsEndingAtTheCut", "[s]\nk=v" + pairs(1023) + "z\n", "s", "k",
+                  "v" + pairs(1023)},
+        ValueCase{"CutBeforePairStraddlingTheCut", "[s]\nk=" + pairs(1024) + "\n", "s", "k",
+                  pairs(1023)},
+        ValueCase{"CutCountsLeadBytesAsPairs", "[s]\nk=" + std::string(2048, '\x81') + "\n", "s",
+                  "k", std::string(2046, '\x81')},
+        ValueCase{"CutKeepsLoneLeadBeforeInvalidTrail",
+                  "[s]\nk=" + std::string(2046, 'v') + "\x83\x01\n", "s", "k",
+                  std::string(2046, 'v') + "\x83"},
         ValueCase{"QuotesRemovedBeforeCut", "[s]\nk=\"" + k2047 + "\"\n", "s", "k", k2047},
         ValueCase{"LookupNamesTrimmed", "[s]\nk=1\n", " s\t", " k ", "1"},
         ValueCase{"MissingSection", "[s]\nk=1\n", "t", "k", ""},
@@ -148,7 +157,8 @@ TEST(ProfileKeyListSize, OverflowCutsLastNameAt16382Bytes) {
     std::string file = "[s]\n";
     std::vector<std::string> names;
     for (int i = 0; i < 200; ++i) {
-        names.push_back("key" + std::string(96, static_cast<char>('a' + i % 26)));  // 99 bytes + zero
+        names.push_back("key" +
+                        std::string(96, static_cast<char>('a' + i % 26)));  // 99 bytes + zero
         file += names.back() + "=1\n";
     }
     const auto listed = ProfileIndex(file).key_names("s");

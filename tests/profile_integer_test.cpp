@@ -15,7 +15,8 @@ void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '
 class ProfileInteger : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ProfileInteger, ReadsAsThePageFileDid) {
-    EXPECT_EQ(parse_profile_integer(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+    EXPECT_EQ(parse_profile_integer(GetParam().text), GetParam().value)
+        << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(

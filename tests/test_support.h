@@ -12,7 +12,7 @@ namespace qel::test {
 
 // A fresh folder, removed with everything in it when the test ends.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() / ("qelconv-test-" + std::to_string(rd()));
@@ -38,7 +38,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -11,21 +11,21 @@
 namespace qel::window {
 
 class FileDialog {
-public:
+  public:
     virtual ~FileDialog() = default;
     // The confirmed full path, or nullopt when cancelled or failed.
     virtual std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) = 0;
 };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     virtual void completion(HWND owner) = 0;
     virtual void error(HWND owner, const std::wstring& text) = 0;
 };
 
 class Converter {
-public:
+  public:
     virtual ~Converter() = default;
     // Converts the page file into the program folder; throws on failure
     // with the message the user should read.

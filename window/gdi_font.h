@@ -6,7 +6,7 @@ namespace qel::window {
 
 // Owns one GDI font; moving hands it over, replacing deletes the old one.
 class GdiFont {
-public:
+  public:
     GdiFont() = default;
     explicit GdiFont(HFONT font) : font_(font) {}
     GdiFont(GdiFont&& other) noexcept : font_(other.font_) { other.font_ = nullptr; }
@@ -28,7 +28,7 @@ public:
         font_ = nullptr;
     }
 
-private:
+  private:
     HFONT font_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // qelConv.exe: start-up and the message loop.
 
 #include <windows.h>
+// commctrl.h needs the types windows.h declares.
 #include <commctrl.h>
 
 #include <vector>
@@ -17,7 +18,8 @@ namespace {
 std::wstring program_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n < buffer.size()) return std::wstring(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
@@ -30,8 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     InitCommonControlsEx(&controls);
 
     const std::wstring title = qel::window::application_title(program_path());
-    const auto icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON),
-                                                    IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    const auto icon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
+                                      0, 0, LR_DEFAULTSIZE | LR_SHARED));
     const auto small_icon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));

@@ -14,8 +14,8 @@ constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
 
 int window_dpi(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (get_dpi && window) return static_cast<int>(get_dpi(window));
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -28,7 +28,8 @@ std::wstring wide(const std::string& utf8) {
     return std::wstring(w.begin(), w.end());
 }
 
-HWND create_control(HWND parent, const wchar_t* window_class, const ControlSpec& spec, DWORD style) {
+HWND create_control(HWND parent, const wchar_t* window_class, const ControlSpec& spec,
+                    DWORD style) {
     return CreateWindowExW(0, window_class, spec.text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
@@ -85,8 +86,8 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LP
 
 void TForm1::CreateControls() {
     // Creation order is tab order: 変換 first, then 参照.
-    Button2 = create_control(handle_, L"BUTTON", kButton2,
-                             WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON);
+    Button2 =
+        create_control(handle_, L"BUTTON", kButton2, WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON);
     Button1 = create_control(handle_, L"BUTTON", kButton1, WS_TABSTOP | BS_PUSHBUTTON);
     Label1 = create_control(handle_, L"STATIC", kLabel1, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
     Label2 = create_control(handle_, L"STATIC", kLabel2, SS_LEFT | SS_NOPREFIX);

@@ -12,7 +12,7 @@ namespace qel::window {
 // The main window: a fixed dialog-style frame with two labels above and
 // below each button. State lives here; the window procedure only forwards.
 class TForm1 {
-public:
+  public:
     TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close);
     ~TForm1();
     TForm1(const TForm1&) = delete;
@@ -38,7 +38,7 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-private:
+  private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
     void CreateControls();
     void ApplyLayout(int dpi);

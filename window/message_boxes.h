@@ -5,13 +5,13 @@
 namespace qel::window {
 
 class SystemMessageBoxes final : public MessageBoxes {
-public:
+  public:
     explicit SystemMessageBoxes(std::wstring application_title)
         : title_(std::move(application_title)) {}
     void completion(HWND owner) override;
     void error(HWND owner, const std::wstring& text) override;
 
-private:
+  private:
     std::wstring title_;
 };
 

@@ -45,8 +45,8 @@ std::optional<std::wstring> TOpenDialog::choose(HWND owner, const std::wstring& 
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     // Neither the file nor its folder need exist. The working folder is left
     // alone: the conversion always writes beside the program.
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
-                OFN_ENABLEHOOK;
+    ofn.Flags =
+        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_ENABLEHOOK;
     ofn.lpfnHook = place_dialog;
     if (!GetOpenFileNameW(&ofn)) return std::nullopt;  // cancelled, or the dialog failed
     filter_index_ = static_cast<int>(ofn.nFilterIndex);

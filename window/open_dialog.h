@@ -8,11 +8,11 @@ namespace qel::window {
 // (the last confirmed choice preselected next time), no title, start folder
 // or default extension; a typed name need not exist.
 class TOpenDialog final : public FileDialog {
-public:
+  public:
     std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) override;
     int filter_index() const { return filter_index_; }
 
-private:
+  private:
     int filter_index_ = 1;
 };
 

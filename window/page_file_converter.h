@@ -6,7 +6,7 @@ namespace qel::window {
 
 // Runs the conversion in the folder that holds the program.
 class PageFileConverter final : public Converter {
-public:
+  public:
     void convert(const std::wstring& source) override;
 };
 

@@ -22,7 +22,7 @@ std::optional<std::string> read_file(const std::string& path, std::uint64_t limi
 // A file the run owns for its whole life: created empty, readable and
 // writable, and closed to every other run while open (no sharing).
 class WorkFile final : public OutputStream {
-public:
+  public:
     // Throws CannotCreateFile(path); never truncates a file another run holds.
     static WorkFile create(const std::string& path);
 
@@ -45,7 +45,7 @@ public:
     // Test seam: writes fail as on a full disk once `bytes` bytes were written.
     void fail_writes_after(std::uint64_t bytes) { fail_after_ = bytes; }
 
-private:
+  private:
     WorkFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     void write_failed(const std::string& reason) const;
 

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <bit>
 #include <memory>
 
 #include "../conversion_error.h"
@@ -156,7 +156,9 @@ void WorkFile::close() noexcept {
     handle_ = kClosed;
 }
 
-void WorkFile::write_failed(const std::string& reason) const { throw CannotWriteFile(path_, reason); }
+void WorkFile::write_failed(const std::string& reason) const {
+    throw CannotWriteFile(path_, reason);
+}
 
 void WorkFile::write(std::string_view bytes) {
     while (!bytes.empty()) {

@@ -36,7 +36,7 @@ std::string system_text(DWORD code) {
 }
 
 class ScopedHandle {
-public:
+  public:
     explicit ScopedHandle(HANDLE h) : h_(h) {}
     ~ScopedHandle() {
         if (valid()) CloseHandle(h_);
@@ -46,7 +46,7 @@ public:
     bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
     HANDLE get() const { return h_; }
 
-private:
+  private:
     HANDLE h_;
 };
 
@@ -55,7 +55,8 @@ private:
 std::string program_folder() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return ".\\";
         if (n < buffer.size()) {
             std::u16string path(buffer.begin(), buffer.begin() + n);
@@ -131,14 +132,17 @@ void WorkFile::close() noexcept {
     handle_ = kClosed;
 }
 
-void WorkFile::write_failed(const std::string& reason) const { throw CannotWriteFile(path_, reason); }
+void WorkFile::write_failed(const std::string& reason) const {
+    throw CannotWriteFile(path_, reason);
+}
 
 void WorkFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t chunk = std::min<std::size_t>(bytes.size(), 1u << 30);
         if (fail_after_) {
             if (written_ >= *fail_after_) write_failed(system_text(ERROR_DISK_FULL));
-            chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, *fail_after_ - written_));
+            chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk, *fail_after_ - written_));
         }
         DWORD n = 0;
         if (!WriteFile(handle_of(handle_), bytes.data(), static_cast<DWORD>(chunk), &n, nullptr))

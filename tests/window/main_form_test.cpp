@@ -71,7 +71,7 @@ void pump() {
 }
 
 class MainForm : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         register_form_class(GetModuleHandleW(nullptr), nullptr, nullptr);
         form = std::make_unique<TForm1>(GetModuleHandleW(nullptr),
@@ -131,15 +131,17 @@ TEST_F(MainForm, LayoutAtNinetySixDpi) {
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right, kClientWidth);
     EXPECT_EQ(client.bottom, kClientHeight);
-    for (const auto& [control, spec] : {std::pair{form->Button1, kButton1}, std::pair{form->Button2, kButton2},
-                                        std::pair{form->Label2, kLabel2}}) {
+    for (const auto& [control, spec] :
+         {std::pair{form->Button1, kButton1}, std::pair{form->Button2, kButton2},
+          std::pair{form->Label2, kLabel2}}) {
         const RECT r = client_rect_of(control);
         EXPECT_EQ(r.left, spec.left) << spec.id;
         EXPECT_EQ(r.top, spec.top) << spec.id;
         EXPECT_EQ(r.right - r.left, spec.width) << spec.id;
         EXPECT_EQ(r.bottom - r.top, spec.height) << spec.id;
     }
-    for (const auto& [control, spec] : {std::pair{form->Label1, kLabel1}, std::pair{form->Label3, kLabel3}}) {
+    for (const auto& [control, spec] :
+         {std::pair{form->Label1, kLabel1}, std::pair{form->Label3, kLabel3}}) {
         const RECT r = client_rect_of(control);
         EXPECT_EQ(r.left, spec.left) << spec.id;
         EXPECT_EQ(r.top, spec.top) << spec.id;
@@ -204,7 +206,8 @@ TEST_F(MainForm, FailedConvertShowsCompletionBeforeError) {
     form->Button1Click();
     converter.failure = "ファイル C:\\app\\BTN.STATIC.BIN を作成できません";
     form->Button2Click();
-    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{
+                               L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
     EXPECT_EQ(boxes.form_enabled, (std::vector<bool>{true, true}));
     converter.failure.clear();
     form->Button2Click();  // still usable, same file again
@@ -261,14 +264,14 @@ TEST_P(FullStop, AddedWhenLastCharacterSortsAfterDot) {
     EXPECT_EQ(with_full_stop(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FullStop,
-    testing::Values(StopCase{L"ファイル C:\\x を作成できません", L"ファイル C:\\x を作成できません."},
-                    StopCase{L"リストのインデックスが範囲を超えています (19)",
-                             L"リストのインデックスが範囲を超えています (19)"},
-                    StopCase{L"ends with a dot.", L"ends with a dot."},
-                    StopCase{L"ends in 7", L"ends in 7."}, StopCase{L"", L""},
-                    StopCase{L"comma,", L"comma,"}));
+INSTANTIATE_TEST_SUITE_P(Cases, FullStop,
+                         testing::Values(StopCase{L"ファイル C:\\x を作成できません",
+                                                  L"ファイル C:\\x を作成できません."},
+                                         StopCase{L"リストのインデックスが範囲を超えています (19)",
+                                                  L"リストのインデックスが範囲を超えています (19)"},
+                                         StopCase{L"ends with a dot.", L"ends with a dot."},
+                                         StopCase{L"ends in 7", L"ends in 7."}, StopCase{L"", L""},
+                                         StopCase{L"comma,", L"comma,"}));
 
 }  // namespace
 }  // namespace qel::window

@@ -2,9 +2,8 @@
 // real open dialog, the real message boxes, the real conversion into the
 // program's own folder.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -96,7 +95,7 @@ bool has_icon(HWND box) {
 }
 
 class Process {
-public:
+  public:
     explicit Process(const std::wstring& exe) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
@@ -106,7 +105,8 @@ public:
             throw std::runtime_error("cannot start the program");
     }
     ~Process() {
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(info_.hProcess, 1);
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
     }
@@ -118,7 +118,7 @@ public:
         return code;
     }
 
-private:
+  private:
     PROCESS_INFORMATION info_{};
 };
 
@@ -161,7 +161,8 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
     click(button1);
     ASSERT_TRUE(wait_for([&] { return (dialog = find_window(app.id(), L"#32770")) != nullptr; }));
     const std::wstring chosen = std::filesystem::path(input.file("pages.qpd")).wstring();
-    SendMessageW(GetDlgItem(dialog, kFileNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    SendMessageW(GetDlgItem(dialog, kFileNameBox), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(chosen.c_str()));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(button2) != FALSE; }));
 
@@ -180,8 +181,9 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
 
     // The same bytes as the console tool writes.
     const TempFolder cli_out;
-    const std::wstring cli_command = L"\"" + std::filesystem::path(QELCONV_CLI).wstring() + L"\" convert \"" +
-                                     chosen + L"\" -o \"" + cli_out.path().wstring() + L"\"";
+    const std::wstring cli_command = L"\"" + std::filesystem::path(QELCONV_CLI).wstring() +
+                                     L"\" convert \"" + chosen + L"\" -o \"" +
+                                     cli_out.path().wstring() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -191,7 +193,8 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
     WaitForSingleObject(pi.hProcess, 60000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    EXPECT_EQ(qel::test::read_bytes(program.file("qel.dat")), qel::test::read_bytes(cli_out.file("qel.dat")));
+    EXPECT_EQ(qel::test::read_bytes(program.file("qel.dat")),
+              qel::test::read_bytes(cli_out.file("qel.dat")));
     EXPECT_GT(qel::test::read_bytes(program.file("qel.dat")).size(), 33u);
 
     // A run that cannot create its first file: completion box first, then the error box.
@@ -207,9 +210,11 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
         return error && text_of(error) == L"qelconv";
     }));
     const auto error_texts = static_texts(error);
-    const bool named = std::any_of(error_texts.begin(), error_texts.end(), [](const std::wstring& t) {
-        return t.starts_with(L"ファイル ") && t.ends_with(L"\\BTN.STATIC.BIN を作成できません.");
-    });
+    const bool named =
+        std::any_of(error_texts.begin(), error_texts.end(), [](const std::wstring& t) {
+            return t.starts_with(L"ファイル ") &&
+                   t.ends_with(L"\\BTN.STATIC.BIN を作成できません.");
+        });
     EXPECT_TRUE(named) << "no error text naming BTN.STATIC.BIN";
     EXPECT_TRUE(has_icon(error));
     PostMessageW(error, WM_COMMAND, IDOK, 0);
