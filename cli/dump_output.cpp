@@ -39,7 +39,6 @@ void print_dump_text(std::ostream& out, const ParsedDataFile& file) {
             out << "  button " << b << " at " << button.offset << ", record size "
                 << button.record_size << "\n";
             for (const auto& f : button.fields) {
-                if (f.tag == format::kEndTag) continue;
                 out << "    " << tag_name(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
                 if (f.is_text)
                     out << "\"" << shift_jis_for_display(f.value) << "\" (" << f.value.size()
@@ -58,7 +57,6 @@ void print_dump_json(std::ostream& out, const ParsedDataFile& file) {
         for (const auto& button : page.buttons) {
             nlohmann::json fields = nlohmann::json::object();
             for (const auto& f : button.fields) {
-                if (f.tag == format::kEndTag) continue;
                 fields[tag_name(f.tag)] =
                     f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
             }

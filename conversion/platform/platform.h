@@ -46,6 +46,9 @@ class WorkFile final : public OutputStream {
     void fail_writes_after(std::uint64_t bytes) { fail_after_ = bytes; }
 
   private:
+    // -1 is both a closed POSIX descriptor and INVALID_HANDLE_VALUE.
+    static constexpr std::intptr_t kClosedHandle = -1;
+
     WorkFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     void write_failed(const std::string& reason) const;
 

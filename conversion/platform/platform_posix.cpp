@@ -17,7 +17,6 @@ namespace qel::platform {
 namespace {
 
 int fd_of(std::intptr_t h) { return static_cast<int>(h); }
-constexpr std::intptr_t kClosed = -1;
 
 std::string folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -129,35 +128,9 @@ WorkFile WorkFile::create(const std::string& path) {
     throw CannotCreateFile(path);
 }
 
-WorkFile::WorkFile(WorkFile&& other) noexcept
-    : handle_(other.handle_),
-      path_(std::move(other.path_)),
-      written_(other.written_),
-      fail_after_(other.fail_after_) {
-    other.handle_ = kClosed;
-}
-
-WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        written_ = other.written_;
-        fail_after_ = other.fail_after_;
-        other.handle_ = kClosed;
-    }
-    return *this;
-}
-
-WorkFile::~WorkFile() { close(); }
-
 void WorkFile::close() noexcept {
-    if (handle_ != kClosed) ::close(fd_of(handle_));
-    handle_ = kClosed;
-}
-
-void WorkFile::write_failed(const std::string& reason) const {
-    throw CannotWriteFile(path_, reason);
+    if (handle_ != kClosedHandle) ::close(fd_of(handle_));
+    handle_ = kClosedHandle;
 }
 
 void WorkFile::write(std::string_view bytes) {

@@ -13,7 +13,6 @@
 namespace qel::platform {
 namespace {
 
-constexpr std::intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE
 HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 std::wstring wide(const std::string& utf8) {
@@ -105,35 +104,9 @@ WorkFile WorkFile::create(const std::string& path) {
     return WorkFile(reinterpret_cast<std::intptr_t>(h), path);
 }
 
-WorkFile::WorkFile(WorkFile&& other) noexcept
-    : handle_(other.handle_),
-      path_(std::move(other.path_)),
-      written_(other.written_),
-      fail_after_(other.fail_after_) {
-    other.handle_ = kClosed;
-}
-
-WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        written_ = other.written_;
-        fail_after_ = other.fail_after_;
-        other.handle_ = kClosed;
-    }
-    return *this;
-}
-
-WorkFile::~WorkFile() { close(); }
-
 void WorkFile::close() noexcept {
-    if (handle_ != kClosed) CloseHandle(handle_of(handle_));
-    handle_ = kClosed;
-}
-
-void WorkFile::write_failed(const std::string& reason) const {
-    throw CannotWriteFile(path_, reason);
+    if (handle_ != kClosedHandle) CloseHandle(handle_of(handle_));
+    handle_ = kClosedHandle;
 }
 
 void WorkFile::write(std::string_view bytes) {
