@@ -20,8 +20,10 @@ class FileDialog {
 class MessageBoxes {
   public:
     virtual ~MessageBoxes() = default;
-    virtual void completion(HWND owner) = 0;
-    virtual void error(HWND owner, const std::wstring& text) = 0;
+    // Owned by the form.
+    virtual void completion(HWND form) = 0;
+    // Owned by the application, modal over the form too.
+    virtual void error(HWND form, const std::wstring& text) = 0;
 };
 
 class Converter {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_texts.h"
+#include "application_window.h"
 #include "main_form.h"
 #include "message_boxes.h"
 #include "open_dialog.h"
@@ -38,13 +39,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     const auto small_icon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    qel::window::register_form_class(instance, icon, small_icon);
+    qel::window::register_form_class(instance);
 
-    qel::window::TOpenDialog dialog;
-    qel::window::SystemMessageBoxes boxes(title);
-    qel::window::PageFileConverter converter;
     try {
-        qel::window::TForm1 Form1(instance, {dialog, boxes, converter}, true);
+        qel::window::TApplication Application(instance, title, icon, small_icon);
+        qel::window::TOpenDialog dialog;
+        qel::window::SystemMessageBoxes boxes(title, Application.Handle());
+        qel::window::PageFileConverter converter;
+        qel::window::TForm1 Form1(instance, {dialog, boxes, converter}, true, Application.Handle());
+        Application.SetMainForm(Form1.Handle());
         Form1.Show(show_command);
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

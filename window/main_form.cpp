@@ -10,7 +10,7 @@ namespace {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A dialog frame: no sizing border, and no icon in the title bar.
-constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 
 int window_dpi(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -38,26 +38,25 @@ HWND create_control(HWND parent, const wchar_t* window_class, const ControlSpec&
 
 }  // namespace
 
-void register_form_class(HINSTANCE instance, HICON icon, HICON small_icon) {
+void register_form_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = TForm1::WindowProc;
     wc.hInstance = instance;
-    wc.hIcon = icon;
-    wc.hIconSm = small_icon;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc);
 }
 
-TForm1::TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close)
+TForm1::TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close, HWND owner)
     : dlgOpen(services.dialog),
       boxes_(services.boxes),
       converter_(services.converter),
       quit_on_close_(quit_on_close) {
-    handle_ = CreateWindowExW(kFormExStyle, kWindowClass, kCaption, kFormStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+    const DWORD ex_style = kFormExStyle | (owner ? 0 : WS_EX_APPWINDOW);
+    handle_ = CreateWindowExW(ex_style, kWindowClass, kCaption, kFormStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this);
     if (!handle_) throw std::runtime_error("the main window could not be created");
 }
 
@@ -99,7 +98,8 @@ void TForm1::ApplyLayout(int dpi) {
     dpi_ = dpi;
     font_ = create_form_font(dpi);
     RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE,
+                       static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)));
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 

@@ -13,7 +13,10 @@ namespace qel::window {
 // below each button. State lives here; the window procedure only forwards.
 class TForm1 {
   public:
-    TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close);
+    // `owner` is the application window (null in tests): it then carries the
+    // task-bar button instead of the form.
+    TForm1(HINSTANCE instance, const FormServices& services, bool quit_on_close,
+           HWND owner = nullptr);
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -55,7 +58,8 @@ class TForm1 {
     std::wstring source_name_;
 };
 
-// Registers the window class once per process.
-void register_form_class(HINSTANCE instance, HICON icon, HICON small_icon);
+// Registers the window class once per process. It has no icon: the title
+// bar shows none; the task-bar button shows the application window's.
+void register_form_class(HINSTANCE instance);
 
 }  // namespace qel::window

@@ -9,8 +9,16 @@ void SystemMessageBoxes::completion(HWND owner) {
     MessageBoxW(owner, kDoneText, kDoneCaption, MB_OK);
 }
 
-void SystemMessageBoxes::error(HWND owner, const std::wstring& text) {
-    MessageBoxW(owner, with_full_stop(text).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
+    // Owned by the application, yet modal over the whole of it: the form
+    // takes no input until the box is closed.
+    const bool was_enabled = IsWindowEnabled(form) != FALSE;
+    EnableWindow(form, FALSE);
+    MessageBoxW(application_, with_full_stop(text).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    if (was_enabled) {
+        EnableWindow(form, TRUE);
+        SetActiveWindow(form);
+    }
 }
 
 }  // namespace qel::window

@@ -73,7 +73,7 @@ void pump() {
 class MainForm : public testing::Test {
   protected:
     void SetUp() override {
-        register_form_class(GetModuleHandleW(nullptr), nullptr, nullptr);
+        register_form_class(GetModuleHandleW(nullptr));
         form = std::make_unique<TForm1>(GetModuleHandleW(nullptr),
                                         FormServices{dialog, boxes, converter}, false);
         converter.form = form->Handle();
@@ -120,6 +120,9 @@ TEST_F(MainForm, FrameIsAFixedDialogFrameWithCloseBoxOnly) {
     EXPECT_FALSE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_TRUE(ex_style & WS_EX_DLGMODALFRAME);
+    // No icon in the title bar: the form has none of its own.
+    EXPECT_EQ(GetClassLongPtrW(form->Handle(), GCLP_HICON), 0u);
+    EXPECT_EQ(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0), 0);
 }
 
 TEST_F(MainForm, LayoutAtNinetySixDpi) {

@@ -209,6 +209,13 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
         error = find_window(app.id(), L"#32770", box);
         return error && text_of(error) == L"qelconv";
     }));
+    // Owned by the application window, which carries the title and the task-bar button.
+    const HWND application = GetWindow(form, GW_OWNER);
+    EXPECT_EQ(class_of(application), L"TApplication");
+    EXPECT_EQ(text_of(application), L"qelconv");
+    EXPECT_NE(GetClassLongPtrW(application, GCLP_HICON), 0u);  // the task-bar button's icon
+    EXPECT_EQ(GetWindow(error, GW_OWNER), application);
+    EXPECT_FALSE(IsWindowEnabled(form));  // modal over the whole application
     const auto error_texts = static_texts(error);
     const bool named =
         std::any_of(error_texts.begin(), error_texts.end(), [](const std::wstring& t) {
