@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_texts.h"
+#include "application_window.h"
 #include "form_texts.h"
 
 namespace qel::window {
@@ -236,6 +237,28 @@ TEST_F(MainForm, KeysActOnTheButtons) {
     EXPECT_EQ(converter.sources.size(), 1u);
     press(WM_SYSCHAR, L'c');
     EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+TEST(ApplicationWindow, CarriesTitleAndIconAndHandsCloseToTheForm) {
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    TApplication app(GetModuleHandleW(nullptr), L"qelconv", icon, icon);
+    EXPECT_EQ(text_of(app.Handle()), L"qelconv");
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(app.Handle(), WM_GETICON, ICON_BIG, 0)), icon);
+    EXPECT_TRUE(IsWindowVisible(app.Handle()));
+    RECT box{};
+    GetWindowRect(app.Handle(), &box);
+    EXPECT_EQ(box.right - box.left, 0);  // nothing of it shows on the desktop
+
+    FakeDialog dialog;
+    FakeBoxes boxes;
+    FakeConverter converter;
+    register_form_class(GetModuleHandleW(nullptr));
+    TForm1 form(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false, app.Handle());
+    app.SetMainForm(form.Handle());
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), app.Handle());
+    SendMessageW(app.Handle(), WM_CLOSE, 0, 0);  // closing from the task bar
+    pump();
+    EXPECT_FALSE(IsWindow(form.Handle()));
 }
 
 struct TitleCase {

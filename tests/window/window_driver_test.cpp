@@ -213,7 +213,6 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
     const HWND application = GetWindow(form, GW_OWNER);
     EXPECT_EQ(class_of(application), L"TApplication");
     EXPECT_EQ(text_of(application), L"qelconv");
-    EXPECT_NE(GetClassLongPtrW(application, GCLP_HICON), 0u);  // the task-bar button's icon
     EXPECT_EQ(GetWindow(error, GW_OWNER), application);
     EXPECT_FALSE(IsWindowEnabled(form));  // modal over the whole application
     const auto error_texts = static_texts(error);
