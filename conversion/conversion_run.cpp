@@ -86,6 +86,7 @@ class RunObjects {
 };
 
 void append_file(WorkFile& from, WorkFile& to) {
+    if (to.append_from(from)) return;
     from.seek(0);
     std::array<char, 1 << 16> buffer;
     while (const std::size_t n = from.read(buffer.data(), buffer.size()))

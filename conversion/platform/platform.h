@@ -39,6 +39,9 @@ class WorkFile final : public OutputStream {
     // Bytes read, 0 at the end.
     std::size_t read(char* buffer, std::size_t capacity);
     void flush_to_disk();  // throws CannotWriteFile
+    // Appends all of `from` inside the kernel where the system can; false
+    // when it cannot (the caller then copies through memory).
+    bool append_from(WorkFile& from);
     void close() noexcept;
     const std::string& path() const { return path_; }
 

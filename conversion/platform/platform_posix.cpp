@@ -176,6 +176,26 @@ std::size_t WorkFile::read(char* buffer, std::size_t capacity) {
     }
 }
 
+bool WorkFile::append_from(WorkFile& from) {
+    if (fail_after_) return false;  // the injected fault needs every byte to pass write()
+    loff_t in = 0;
+    const std::uint64_t total = from.size();
+    while (static_cast<std::uint64_t>(in) < total) {
+        const ssize_t n = copy_file_range(fd_of(from.handle_), &in, fd_of(handle_), nullptr,
+                                          static_cast<std::size_t>(total - in), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (in == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                            errno == EOPNOTSUPP))
+                return false;
+            write_failed(std::strerror(errno));
+        }
+        if (n == 0) write_failed(std::strerror(ENOSPC));
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 void WorkFile::flush_to_disk() {
     if (fsync(fd_of(handle_)) != 0) write_failed(std::strerror(errno));
 }

@@ -156,6 +156,8 @@ std::size_t WorkFile::read(char* buffer, std::size_t capacity) {
     return n;
 }
 
+bool WorkFile::append_from(WorkFile&) { return false; }
+
 void WorkFile::flush_to_disk() {
     if (!FlushFileBuffers(handle_of(handle_))) write_failed(system_text(GetLastError()));
 }
