@@ -11,7 +11,7 @@ namespace qel::window {
 // and the program's icon), owns the main window and the error box, and
 // hands activation and closing on to the main window.
 class TApplication {
-public:
+  public:
     TApplication(HINSTANCE instance, const std::wstring& title, HICON icon, HICON small_icon);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -22,7 +22,7 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-private:
+  private:
     HWND handle_ = nullptr;
     HWND main_form_ = nullptr;
 };

@@ -15,7 +15,7 @@ inline constexpr int kFontHeight = 12;
 inline constexpr int kClientWidth = 324;
 inline constexpr int kClientHeight = 211;
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* text;
     int left, top, width, height;
@@ -27,13 +27,13 @@ inline constexpr int kLabel1Id = 201;
 inline constexpr int kLabel2Id = 202;
 inline constexpr int kLabel3Id = 203;
 
-inline constexpr ControlSpec kButton2{kButton2Id, L"変換(&C)", 32, 124, 117, 33};
-inline constexpr ControlSpec kButton1{kButton1Id, L"参照(&B)...", 32, 52, 73, 25};
-inline constexpr ControlSpec kLabel1{kLabel1Id, L"1.26の「pages.qpd」を指定して、", 32, 32, 156,
-                                     12};
-inline constexpr ControlSpec kLabel2{kLabel2Id, L"↓押すと、「qel.dat」を作ります。", 32, 104, 158,
-                                     12};
-inline constexpr ControlSpec kLabel3{
+inline constexpr ControlLayout kButton2{kButton2Id, L"変換(&C)", 32, 124, 117, 33};
+inline constexpr ControlLayout kButton1{kButton1Id, L"参照(&B)...", 32, 52, 73, 25};
+inline constexpr ControlLayout kLabel1{kLabel1Id, L"1.26の「pages.qpd」を指定して、", 32, 32, 156,
+                                       12};
+inline constexpr ControlLayout kLabel2{kLabel2Id, L"↓押すと、「qel.dat」を作ります。", 32, 104, 158,
+                                       12};
+inline constexpr ControlLayout kLabel3{
     kLabel3Id, L"このプログラム（ｺﾝﾊﾞﾀ）のカレントに生成されます。", 32, 192, 255, 12};
 
 // Two choices: "*.qpd" and all files.

@@ -28,10 +28,10 @@ std::wstring wide(const std::string& utf8) {
     return std::wstring(w.begin(), w.end());
 }
 
-HWND create_control(HWND parent, const wchar_t* window_class, const ControlSpec& spec,
+HWND create_control(HWND parent, const wchar_t* window_class, const ControlLayout& layout,
                     DWORD style) {
-    return CreateWindowExW(0, window_class, spec.text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    return CreateWindowExW(0, window_class, layout.text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                            nullptr);
 }
@@ -105,17 +105,17 @@ void TForm1::ApplyLayout(int dpi) {
 
     const HDC dc = GetDC(handle_);
     const HGDIOBJ old = SelectObject(dc, font_.get());
-    const auto place = [&](HWND control, const ControlSpec& spec, bool sizes_to_text) {
+    const auto place = [&](HWND control, const ControlLayout& layout, bool sizes_to_text) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        int width = Scale(spec.width);
+        int width = Scale(layout.width);
         if (sizes_to_text) {
             // Labels other than 2 grow or shrink with their text, as on the original form.
             SIZE extent{};
-            GetTextExtentPoint32W(dc, spec.text, static_cast<int>(wcslen(spec.text)), &extent);
+            GetTextExtentPoint32W(dc, layout.text, static_cast<int>(wcslen(layout.text)), &extent);
             width = extent.cx;
         }
-        SetWindowPos(control, nullptr, Scale(spec.left), Scale(spec.top), width, Scale(spec.height),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(control, nullptr, Scale(layout.left), Scale(layout.top), width,
+                     Scale(layout.height), SWP_NOZORDER | SWP_NOACTIVATE);
     };
     place(Button2, kButton2, false);
     place(Button1, kButton1, false);

@@ -135,21 +135,21 @@ TEST_F(MainForm, LayoutAtNinetySixDpi) {
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right, kClientWidth);
     EXPECT_EQ(client.bottom, kClientHeight);
-    for (const auto& [control, spec] :
+    for (const auto& [control, layout] :
          {std::pair{form->Button1, kButton1}, std::pair{form->Button2, kButton2},
           std::pair{form->Label2, kLabel2}}) {
         const RECT r = client_rect_of(control);
-        EXPECT_EQ(r.left, spec.left) << spec.id;
-        EXPECT_EQ(r.top, spec.top) << spec.id;
-        EXPECT_EQ(r.right - r.left, spec.width) << spec.id;
-        EXPECT_EQ(r.bottom - r.top, spec.height) << spec.id;
+        EXPECT_EQ(r.left, layout.left) << layout.id;
+        EXPECT_EQ(r.top, layout.top) << layout.id;
+        EXPECT_EQ(r.right - r.left, layout.width) << layout.id;
+        EXPECT_EQ(r.bottom - r.top, layout.height) << layout.id;
     }
-    for (const auto& [control, spec] :
+    for (const auto& [control, layout] :
          {std::pair{form->Label1, kLabel1}, std::pair{form->Label3, kLabel3}}) {
         const RECT r = client_rect_of(control);
-        EXPECT_EQ(r.left, spec.left) << spec.id;
-        EXPECT_EQ(r.top, spec.top) << spec.id;
-        EXPECT_GT(r.right - r.left, 0) << spec.id;  // sized to its text in the installed font
+        EXPECT_EQ(r.left, layout.left) << layout.id;
+        EXPECT_EQ(r.top, layout.top) << layout.id;
+        EXPECT_GT(r.right - r.left, 0) << layout.id;  // sized to its text in the installed font
     }
 }
 
@@ -253,7 +253,8 @@ TEST(ApplicationWindow, CarriesTitleAndIconAndHandsCloseToTheForm) {
     FakeBoxes boxes;
     FakeConverter converter;
     register_form_class(GetModuleHandleW(nullptr));
-    TForm1 form(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false, app.Handle());
+    TForm1 form(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false,
+                app.Handle());
     app.SetMainForm(form.Handle());
     EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), app.Handle());
     SendMessageW(app.Handle(), WM_CLOSE, 0, 0);  // closing from the task bar
