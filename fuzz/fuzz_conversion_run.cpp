@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,9 +20,13 @@ namespace {
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path dir = [] {
+        // scripts/fuzz names a folder it removes afterwards; libFuzzer's exits
+        // do not always run destructors or atexit handlers.
+        const char* chosen = std::getenv("QELCONV_FUZZ_DIR");
         const char* shm = "/dev/shm";
-        auto base = std::filesystem::exists(shm) ? std::filesystem::path(shm)
-                                                 : std::filesystem::temp_directory_path();
+        auto base = chosen                         ? std::filesystem::path(chosen)
+                    : std::filesystem::exists(shm) ? std::filesystem::path(shm)
+                                                   : std::filesystem::temp_directory_path();
         auto d = base / ("qelconv-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         return d;
