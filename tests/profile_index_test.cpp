@@ -144,7 +144,7 @@ TEST(ProfileKeyListSize, NamesFillingTheBufferExactlyAreAllListed) {
     std::string file = "[s]\n";
     std::vector<std::string> expected;
     for (int i = 0; i < 16383 / 100; ++i) {
-        expected.push_back(std::string(99, static_cast<char>('a' + i % 26)) + "");
+        expected.push_back(std::string(99, static_cast<char>('a' + i % 26)));
         file += expected.back() + "=1\n";
     }
     const std::size_t used = expected.size() * 100;
