@@ -4,35 +4,22 @@
 // commctrl.h needs the types windows.h declares.
 #include <commctrl.h>
 
-#include <vector>
-
 #include "app_texts.h"
 #include "application_window.h"
 #include "main_form.h"
 #include "message_boxes.h"
 #include "open_dialog.h"
 #include "page_file_converter.h"
+#include "platform/platform.h"
 #include "resource_ids.h"
-
-namespace {
-
-std::wstring program_path() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-}  // namespace
+#include "wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    const std::wstring title = qel::window::application_title(program_path());
+    const std::wstring title =
+        qel::window::application_title(qel::window::to_wide(qel::platform::program_path()));
     const auto icon =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                                       0, 0, LR_DEFAULTSIZE | LR_SHARED));

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "form_texts.h"
-#include "unicode.h"
+#include "wide_text.h"
 
 namespace qel::window {
 namespace {
@@ -21,11 +21,6 @@ int window_dpi(HWND window) {
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? dpi : 96;
-}
-
-std::wstring wide(const std::string& utf8) {
-    const std::u16string w = utf8_to_utf16(utf8);
-    return std::wstring(w.begin(), w.end());
 }
 
 HWND create_control(HWND parent, const wchar_t* window_class, const ControlLayout& layout,
@@ -164,7 +159,7 @@ void TForm1::Button2Click() {
         converter_.convert(source_name_);
     } catch (const std::exception& e) {
         failed = true;
-        failure = wide(e.what());
+        failure = to_wide(e.what());
     }
     EnableWindow(handle_, TRUE);
     boxes_.completion(handle_);

@@ -10,7 +10,6 @@ namespace qel::window {
 class TOpenDialog final : public FileDialog {
   public:
     std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) override;
-    int filter_index() const { return filter_index_; }
 
   private:
     int filter_index_ = 1;

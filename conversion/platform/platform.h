@@ -11,6 +11,8 @@
 
 namespace qel::platform {
 
+// The running program's own file, in full.
+std::string program_path();
 // The folder holding the running program, ending in the path separator.
 std::string program_folder();
 char path_separator();

@@ -66,11 +66,10 @@ struct IconvHandle {
 
 }  // namespace
 
-std::string program_folder() {
+std::string program_path() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "./";
-    return folder_of(std::string(buffer, static_cast<std::size_t>(n)));
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 char path_separator() { return '/'; }
@@ -185,8 +184,8 @@ bool WorkFile::append_from(WorkFile& from) {
                                           static_cast<std::size_t>(total - in), 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (in == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                            errno == EOPNOTSUPP))
+            if (in == 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
                 return false;
             write_failed(std::strerror(errno));
         }

@@ -51,17 +51,14 @@ class ScopedHandle {
 
 }  // namespace
 
-std::string program_folder() {
+std::string program_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return ".\\";
-        if (n < buffer.size()) {
-            std::u16string path(buffer.begin(), buffer.begin() + n);
-            const auto slash = path.find_last_of(u"\\/");
-            return utf16_to_utf8(path.substr(0, slash + 1));
-        }
+        if (n == 0) return {};
+        if (n < buffer.size())
+            return utf16_to_utf8(std::u16string(buffer.begin(), buffer.begin() + n));
         buffer.resize(buffer.size() * 2);
     }
 }
