@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "conversion_run.h"
 #include "data_file_parser.h"
 #include "dump_output.h"
-#include "platform/platform.h"
+#include "file_system.h"
+#include "stop_request.h"
+#include "stop_signals.h"
+#include "terminal_text.h"
 #include "version.h"
 
 #ifdef _WIN32
@@ -26,26 +31,55 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// An error of the console tool itself, shown as it stands.
+class ToolError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A relative path made absolute the way the system resolves it: the current
+// folder put in front, never ".." removed by hand (through a link to a folder,
+// "lnk/.." is not the folder holding "lnk").
 std::string absolute_path(const std::string& utf8) {
     const std::filesystem::path p(std::u8string(utf8.begin(), utf8.end()));
-    const auto u8 = std::filesystem::absolute(p).lexically_normal().u8string();
+    if (p == ".") {
+        const auto cwd = std::filesystem::current_path().u8string();
+        return std::string(cwd.begin(), cwd.end());
+    }
+#ifdef _WIN32
+    // Windows itself resolves ".." by the letters of the path.
+    const auto u8 = std::filesystem::absolute(p).u8string();
+#else
+    const auto u8 =
+        p.is_absolute() ? p.u8string() : (std::filesystem::current_path() / p).u8string();
+#endif
     return std::string(u8.begin(), u8.end());
 }
 
+// Standard output that cannot be written (a full disk, /dev/full, a closed
+// pipe) is a failure, not a success with nothing to show.
+void check_standard_output() {
+    std::cout.flush();
+    if (!std::cout) throw ToolError("qelconv-cli: 標準出力に書き込めません");
+}
+
 int convert(const std::string& page_file, const std::string& folder) {
-    const auto summary = qel::run_conversion(absolute_path(page_file), absolute_path(folder));
-    std::cout << summary.data_file_path << ": " << summary.numbered_pages + 1 << " pages (static + "
-              << summary.numbered_pages << "), " << summary.buttons << " buttons, "
-              << summary.data_file_bytes << " bytes\n";
+    const auto summary =
+        qel::run_conversion(absolute_path(page_file), absolute_path(folder),
+                            qel::system_file_system(), qel::MissingPageFile::Fails);
+    std::cout << qel::cli::terminal_safe(summary.data_file_path) << ": "
+              << summary.numbered_pages + 1 << " pages (static + " << summary.numbered_pages
+              << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
+    check_standard_output();
     return 0;
 }
 
 int dump(const std::string& data_file, bool json) {
     const std::string path = absolute_path(data_file);
-    const auto bytes = qel::platform::read_file(path, qel::format::kMaxDataFileBytes);
-    if (!bytes) throw qel::CannotReadFile(path, "no such file");
+    const auto bytes = qel::read_whole_file(*qel::system_file_system().open_input(path),
+                                            qel::format::kMaxDataFileBytes);
     try {
-        const auto parsed = qel::parse_data_file(*bytes);
+        const auto parsed = qel::parse_data_file(bytes);
         if (json)
             qel::cli::print_dump_json(std::cout, parsed);
         else
@@ -53,7 +87,14 @@ int dump(const std::string& data_file, bool json) {
     } catch (const qel::DataFileFormatError& e) {
         throw qel::ConversionError(path + ": " + e.what());
     }
+    check_standard_output();
     return 0;
+}
+
+int fail(const std::string& message) {
+    std::cout.flush();
+    std::cerr << qel::cli::terminal_safe(message) << "\n";
+    return kExitFailure;
 }
 
 int run(int argc, char** argv) {
@@ -86,19 +127,24 @@ int run(int argc, char** argv) {
         std::cout << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "qelconv-cli: " << e.what() << "\n"
+        std::cerr << "qelconv-cli: " << qel::cli::terminal_safe(e.what()) << "\n"
                   << "usage: qelconv-cli convert PAGEFILE [-o DIR] | dump [--json] DATAFILE"
                      " | --help | --version\n";
         return kExitUsage;
     }
 
+    const qel::cli::StopOnSignals stop_on_signals;
     try {
-        if (*convert_cmd) return convert(page_file, folder);
-        return dump(data_file, json);
+        const int code = *convert_cmd ? convert(page_file, folder) : dump(data_file, json);
+        if (const int signal = qel::stop_requested()) return qel::cli::exit_code_for_signal(signal);
+        return code;
+    } catch (const qel::RunInterrupted& e) {
+        fail(e.what());
+        return qel::cli::exit_code_for_signal(e.signal());
+    } catch (const std::bad_alloc&) {
+        return fail(qel::OutOfMemory().what());
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << e.what() << "\n";
-        return kExitFailure;
+        return fail(e.what());
     }
 }
 

@@ -26,4 +26,14 @@ FileTooLarge::FileTooLarge(const std::string& path, std::uint64_t limit)
     : ConversionError("ファイル " + path + " は大きすぎます (上限 " + std::to_string(limit) +
                       " バイト)") {}
 
+PageFileIsOutput::PageFileIsOutput(const std::string& path)
+    : ConversionError("ファイル " + path +
+                      " を読み込めません (変換で作成または置き換えるファイルと同じです)") {}
+
+RunInterrupted::RunInterrupted(int signal)
+    : ConversionError("変換を中断しました (シグナル " + std::to_string(signal) + ")"),
+      signal_(signal) {}
+
+OutOfMemory::OutOfMemory() : ConversionError("メモリが足りません") {}
+
 }  // namespace qel

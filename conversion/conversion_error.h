@@ -35,9 +35,37 @@ class CannotReadFile : public ConversionError {
     CannotReadFile(const std::string& path, const std::string& reason);
 };
 
+// Nothing is there under the name, or the name cannot be a file.
+class FileNotFound : public CannotReadFile {
+  public:
+    using CannotReadFile::CannotReadFile;
+};
+
 class FileTooLarge : public ConversionError {
   public:
     FileTooLarge(const std::string& path, std::uint64_t limit);
+};
+
+// The page file is one of the files the run creates or replaces.
+class PageFileIsOutput : public ConversionError {
+  public:
+    explicit PageFileIsOutput(const std::string& path);
+};
+
+// The user asked the run to stop (Ctrl+C, a closed terminal); the run ends
+// through its closing steps.
+class RunInterrupted : public ConversionError {
+  public:
+    explicit RunInterrupted(int signal);
+    int signal() const { return signal_; }
+
+  private:
+    int signal_;
+};
+
+class OutOfMemory : public ConversionError {
+  public:
+    OutOfMemory();
 };
 
 }  // namespace qel

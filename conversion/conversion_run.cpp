@@ -1,18 +1,17 @@
 #include "conversion_run.h"
 
 #include <array>
-#include <string_view>
+#include <new>
 
 #include "chunk_writer.h"
 #include "conversion_error.h"
 #include "data_file_format.h"
 #include "page_file_reader.h"
 #include "platform/platform.h"
+#include "stop_request.h"
 
 namespace qel {
 namespace {
-
-using platform::WorkFile;
 
 std::string with_separator(std::string folder) {
     const char sep = platform::path_separator();
@@ -21,82 +20,85 @@ std::string with_separator(std::string folder) {
 }
 
 // Everything a run holds, released in a fixed order however the run ends.
-// Only working files this run created are deleted: a file another run holds
-// is never touched.
+// Each working file's name is deleted while the file is still held, so that
+// no other run can take the name in between; a file another run holds is
+// never touched.
 class RunObjects {
   public:
-    RunObjects(std::string folder, const std::optional<WriteFault>& fault)
-        : folder_(std::move(folder)), fault_(fault) {}
+    RunObjects() = default;
     RunObjects(const RunObjects&) = delete;
     RunObjects& operator=(const RunObjects&) = delete;
 
     ~RunObjects() {
         reader.reset();
-        static_file.reset();
-        pages_file.reset();
-        if (data_file) {
-            data_file.reset();
-            if (!committed_) platform::remove_file(path(kDataTempFileName));
-        }
-        if (created_pages_) platform::remove_file(path(kPagesWorkFileName));
-        if (created_static_) platform::remove_file(path(kStaticWorkFileName));
+        page_file.reset();
+        if (data_file && !committed_) data_file->remove();
+        data_file.reset();
+        if (pages_file) pages_file->remove();
+        if (static_file) static_file->remove();
     }
 
-    std::string path(const char* name) const { return folder_ + name; }
+    // The page file must be there to read, and must not be a file the run is
+    // about to empty or replace.
+    void open_page_file(FileSystem& files, const std::string& source, MissingPageFile missing) {
+        try {
+            page_file = files.open_input(source);
+        } catch (const FileNotFound&) {
+            if (missing == MissingPageFile::Fails) throw;
+        }
+        if (page_file && page_file->size() > kMaxPageFileBytes)
+            throw FileTooLarge(page_file->path(), kMaxPageFileBytes);
+    }
+
+    void open_folder(FileSystem& files, const std::string& path) {
+        folder = files.open_folder(path);
+        if (!folder) throw CannotCreateFile(with_separator(path) + kStaticWorkFileName);
+        if (!page_file) return;
+        for (const char* name :
+             {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName, kDataFileName}) {
+            if (folder->identity_of(name) == page_file->identity())
+                throw PageFileIsOutput(page_file->path());
+        }
+    }
 
     void create_files() {
-        static_file = create(kStaticWorkFileName);
-        created_static_ = true;
-        pages_file = create(kPagesWorkFileName);
-        created_pages_ = true;
-        const std::string data_path = path(kDataFileName);
-        if (!platform::can_replace(data_path)) throw CannotCreateFile(data_path);
+        static_file = folder->create(kStaticWorkFileName);
+        pages_file = folder->create(kPagesWorkFileName);
+        const std::string data_path = folder->path_of(kDataFileName);
+        if (!folder->can_replace(kDataFileName)) throw CannotCreateFile(data_path);
         try {
-            data_file = create(kDataTempFileName);
+            data_file = folder->create(kDataTempFileName);
         } catch (const CannotCreateFile&) {
             throw CannotCreateFile(data_path);
         }
     }
 
+    void open_reader() {
+        reader.emplace(page_file ? PageFileReader::read(*page_file) : PageFileReader(""));
+    }
+
     void commit() {
         data_file->flush_to_disk();
-        data_file->close();
-        if (!platform::replace_file(path(kDataTempFileName), path(kDataFileName)))
-            throw CannotCreateFile(path(kDataFileName));
+        data_file->rename_over(kDataFileName);
         committed_ = true;
     }
 
-    std::optional<WorkFile> static_file;
-    std::optional<WorkFile> pages_file;
-    std::optional<WorkFile> data_file;
+    std::unique_ptr<InputFile> page_file;
+    std::unique_ptr<RunFolder> folder;
+    std::unique_ptr<RunFile> static_file;
+    std::unique_ptr<RunFile> pages_file;
+    std::unique_ptr<RunFile> data_file;
     std::optional<PageFileReader> reader;
 
   private:
-    WorkFile create(const char* name) {
-        WorkFile file = WorkFile::create(path(name));
-        if (fault_ && fault_->file_name == name) file.fail_writes_after(fault_->after_bytes);
-        return file;
-    }
-
-    std::string folder_;
-    std::optional<WriteFault> fault_;
-    bool created_static_ = false;
-    bool created_pages_ = false;
     bool committed_ = false;
 };
 
-void append_file(WorkFile& from, WorkFile& to) {
-    if (to.append_from(from)) return;
-    from.seek(0);
-    std::array<char, 1 << 16> buffer;
-    while (const std::size_t n = from.read(buffer.data(), buffer.size()))
-        to.write(std::string_view(buffer.data(), n));
-}
-
-void write_static_page(const PageFileReader& reader, WorkFile& out, ConversionSummary& summary) {
+void write_static_page(const PageFileReader& reader, RunFile& out, ConversionSummary& summary) {
     ChunkWriter writer(out);
     writer.begin_page(reader.page_name("Static"));
     for (int n = 0; n < format::kMaxStaticButtons; ++n) {
+        throw_if_stop_requested();
         ButtonRecord record;
         if (!reader.read_button("StaticButton" + std::to_string(n), record)) break;
         writer.write_button(record);
@@ -106,7 +108,7 @@ void write_static_page(const PageFileReader& reader, WorkFile& out, ConversionSu
     writer.end_page(static_cast<std::uint32_t>(out.size() - format::kChunkHeadSize));
 }
 
-void write_numbered_pages(const PageFileReader& reader, WorkFile& out, ConversionSummary& summary) {
+void write_numbered_pages(const PageFileReader& reader, RunFile& out, ConversionSummary& summary) {
     ChunkWriter writer(out);
     for (int p = 0; p < format::kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
@@ -114,6 +116,7 @@ void write_numbered_pages(const PageFileReader& reader, WorkFile& out, Conversio
         if (name.empty()) break;  // an unnamed page ends the list
         std::uint32_t page_size = writer.begin_page(name);
         for (int b = 0; b < format::kMaxButtonsPerPage; ++b) {
+            throw_if_stop_requested();
             ButtonRecord record;
             if (!reader.read_button(section + "Button" + std::to_string(b), record)) break;
             page_size +=
@@ -125,25 +128,38 @@ void write_numbered_pages(const PageFileReader& reader, WorkFile& out, Conversio
     }
 }
 
-}  // namespace
-
-ConversionSummary run_conversion(const std::string& source, const std::string& folder,
-                                 const std::optional<WriteFault>& fault) {
-    RunObjects run(with_separator(folder), fault);
+ConversionSummary run(const std::string& source, const std::string& folder, FileSystem& files,
+                      MissingPageFile missing) {
+    RunObjects run;
+    run.open_page_file(files, source, missing);
+    run.open_folder(files, folder);
     run.create_files();
-    run.reader.emplace(PageFileReader::open(source));
+    run.open_reader();
 
     ConversionSummary summary;
     write_static_page(*run.reader, *run.static_file, summary);
     write_numbered_pages(*run.reader, *run.pages_file, summary);
 
     ChunkWriter(*run.data_file).write_header();
-    append_file(*run.static_file, *run.data_file);
-    append_file(*run.pages_file, *run.data_file);
+    run.data_file->append(*run.static_file);
+    run.data_file->append(*run.pages_file);
     summary.data_file_bytes = run.data_file->size();
+    throw_if_stop_requested();
     run.commit();
-    summary.data_file_path = run.path(kDataFileName);
+    summary.data_file_path = run.folder->path_of(kDataFileName);
     return summary;
+}
+
+}  // namespace
+
+ConversionSummary run_conversion(const std::string& source, const std::string& folder,
+                                 FileSystem& files, MissingPageFile missing) {
+    try {
+        return run(source, folder, files, missing);
+    } catch (const std::bad_alloc&) {
+        // The run's closing steps have run; what is left is to say why.
+        throw OutOfMemory();
+    }
 }
 
 }  // namespace qel

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "file_system.h"
 
 namespace qel {
 
@@ -20,16 +21,18 @@ struct ConversionSummary {
     std::uint64_t data_file_bytes = 0;
 };
 
-// Test seam: make writes to one of the run's files fail as on a full disk.
-struct WriteFault {
-    std::string file_name;  // one of the names above
-    std::uint64_t after_bytes = 0;
+// What a run does when nothing is found under the page file's name.
+enum class MissingPageFile {
+    ConvertsAsEmpty,  // a data file holding only an empty static page, as the window has it
+    Fails,            // FileNotFound, before anything is created
 };
 
 // Converts the page file `source` into "qel.dat" in `folder`, by way of the
-// two working files, which are gone when it returns or throws. Throws a
-// ConversionError; an earlier "qel.dat" then stays as it was.
+// two working files, which are gone when it returns or throws. The page file
+// is opened and checked before any file is created. Throws a ConversionError;
+// an earlier "qel.dat" then stays as it was.
 ConversionSummary run_conversion(const std::string& source, const std::string& folder,
-                                 const std::optional<WriteFault>& fault = std::nullopt);
+                                 FileSystem& files = system_file_system(),
+                                 MissingPageFile missing = MissingPageFile::ConvertsAsEmpty);
 
 }  // namespace qel

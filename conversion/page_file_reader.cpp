@@ -4,7 +4,6 @@
 
 #include "conversion_error.h"
 #include "page_file_text.h"
-#include "platform/platform.h"
 #include "profile_integer.h"
 
 namespace qel {
@@ -25,8 +24,15 @@ constexpr std::size_t kBothPrefixBytes = 3;
 }  // namespace
 
 PageFileReader PageFileReader::open(const std::string& path) {
-    auto bytes = platform::read_file(path, kMaxPageFileBytes);
-    return PageFileReader(bytes ? decode_page_file(std::move(*bytes)) : std::string());
+    try {
+        return read(*system_file_system().open_input(path));
+    } catch (const FileNotFound&) {
+        return PageFileReader(std::string());
+    }
+}
+
+PageFileReader PageFileReader::read(InputFile& file) {
+    return PageFileReader(decode_page_file(read_whole_file(file, kMaxPageFileBytes)));
 }
 
 PageFileReader::PageFileReader(std::string text)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "button_record.h"
+#include "file_system.h"
 #include "profile_index.h"
 
 namespace qel {
@@ -19,6 +20,8 @@ class PageFileReader {
   public:
     // Reads the file; a file that does not exist reads as one without sections.
     static PageFileReader open(const std::string& path);
+    // Reads an opened page file to its end.
+    static PageFileReader read(InputFile& file);
     explicit PageFileReader(std::string text);
 
     // "PageName" of the section, or the empty text.

@@ -4,33 +4,15 @@
 
 #include "data_file_format.h"
 #include "output_stream.h"
+#include "test_support.h"
 
 namespace qel {
 namespace {
 
 using namespace std::string_literals;
 
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-            static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
-}
-
-// The exact bytes of a button chunk, spelled out entry by entry.
-std::string expected_button(const ButtonRecord& r) {
-    std::string body;
-    const char* text_tags[] = {"BCAP", "BPAT", "BPRM", "BWRK", "BICP", "BOTH", "BHNT", "BEFX"};
-    const char* int_tags[] = {"BIDX", "BICI", "BKND", "BSFL", "BPRI", "BUCN"};
-    const std::string byte_tags[] = {"BUIC", "BEF\0"s, "BEFD", "BSMH", "BCNF", "BEFS"};
-    for (int i = 0; i < 8; ++i)
-        body += text_tags[i] + le32(static_cast<std::uint32_t>(r.texts[i].size() + 1)) +
-                r.texts[i] + '\0';
-    for (int i = 0; i < 6; ++i)
-        body += int_tags[i] + le32(4) + le32(static_cast<std::uint32_t>(r.integers[i]));
-    for (int i = 0; i < 6; ++i)
-        body += byte_tags[i] + le32(1) + static_cast<char>(r.bytes[i] & 0xFF);
-    body += "BDT\0"s + le32(1) + '\0';
-    return "PBDT" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
+using test::expected_button;
+using test::le32;
 
 TEST(ChunkWriter, SmallestDataFileIsThirtyThreeBytes) {
     MemoryOutputStream out;

@@ -2,50 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
-#include "chunk_writer.h"
 #include "conversion_error.h"
 #include "data_file_parser.h"
-#include "page_file_reader.h"
-#include "platform/platform.h"
+#include "scripted_file_system.h"
 #include "test_support.h"
 
 namespace qel {
 namespace {
 
+using namespace std::string_literals;
 using test::button_section;
+using test::ScriptedFileSystem;
+using test::Step;
 using test::TempFolder;
-
-// What a run must write, built from the reader and writer alone.
-std::string expected_data_file(const std::string& page_file) {
-    const PageFileReader reader(page_file);
-    MemoryOutputStream out;
-    ChunkWriter w(out);
-    w.write_header();
-    std::uint32_t size = w.begin_page(reader.page_name("Static"));
-    for (int n = 0; n < 51; ++n) {
-        ButtonRecord r;
-        if (!reader.read_button("StaticButton" + std::to_string(n), r)) break;
-        size += 8 + w.write_button(r);
-    }
-    w.end_page(size);
-    for (int p = 0; p < 51; ++p) {
-        const auto name = reader.page_name("Page" + std::to_string(p));
-        if (name.empty()) break;
-        size = w.begin_page(name);
-        for (int b = 0; b < 51; ++b) {
-            ButtonRecord r;
-            if (!reader.read_button("Page" + std::to_string(p) + "Button" + std::to_string(b), r))
-                break;
-            size += 8 + w.write_button(r);
-        }
-        w.end_page(size);
-    }
-    return out.bytes();
-}
 
 class ConversionRun : public testing::Test {
   protected:
@@ -59,9 +36,9 @@ class ConversionRun : public testing::Test {
 
     // Expects the run to fail with exactly `message`, leaving only `left`.
     void expect_failure(const std::string& message, std::vector<std::string> left,
-                        const std::optional<WriteFault>& fault = std::nullopt) {
+                        FileSystem& files = system_file_system()) {
         try {
-            run_conversion(source(), dir.str(), fault);
+            run_conversion(source(), dir.str(), files);
             ADD_FAILURE() << "the run did not fail";
         } catch (const ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), message);
@@ -85,25 +62,36 @@ TEST_F(ConversionRun, MissingPageFileGivesSmallestDataFile) {
     EXPECT_EQ(test::read_bytes(dir.file("qel.dat")).size(), 33u);
 }
 
-TEST_F(ConversionRun, WholeFileMatchesReaderAndWriter) {
-    std::string file = "[Static]\r\nPageName=S\r\n";
-    for (int n = 0; n < 3; ++n)
-        file += button_section("StaticButton" + std::to_string(n), test::sample_button_values(n));
-    for (int p = 0; p < 3; ++p) {
-        file += "[Page" + std::to_string(p) + "]\r\nPageName=\x83\x79" + std::to_string(p) + "\r\n";
-        for (int b = 0; b < p + 1; ++b)
-            file += button_section("Page" + std::to_string(p) + "Button" + std::to_string(b),
-                                   test::sample_button_values(10 * p + b));
-    }
-    const auto bytes = convert(file);
-    EXPECT_EQ(bytes, expected_data_file(file));
-    const auto parsed = parse_data_file(bytes);
-    ASSERT_EQ(parsed.pages.size(), 4u);
-    EXPECT_EQ(parsed.pages[0].buttons.size(), 3u);
-    EXPECT_EQ(parsed.pages[3].name,
-              "\x83\x79"
-              "2");
-    EXPECT_EQ(parsed.pages[3].buttons.size(), 3u);
+// Header, static page, then the numbered pages in order, each page chunk
+// sized by what it holds: spelled out here, not rebuilt with the run's code.
+TEST_F(ConversionRun, WholeFileIsHeaderStaticPageThenNumberedPages) {
+    std::vector<std::string> first(21, "");
+    first[0] = "7";       // BIDX
+    first[1] = "300";     // BUIC keeps its low byte
+    first[2] = "cap";     // BCAP
+    first[20] = "C:\\x";  // BPAT
+    std::vector<std::string> second(21, "1");
+    second[2] = "\x83\x79";
+    second[3] = "abcd";
+    const std::string file = "[Static]\r\nPageName=S\r\n" + button_section("StaticButton0", first) +
+                             "[Page0]\r\nPageName=P\r\n[Page1]\r\nPageName=Q\r\n" +
+                             button_section("Page1Button0", second);
+
+    ButtonRecord a;
+    a.text(TextField::BCAP) = "cap";
+    a.text(TextField::BPAT) = "C:\\x";
+    a.integer(IntegerField::BIDX) = 7;
+    a.byte(ByteField::BUIC) = 300;
+    ButtonRecord b;
+    b.texts.fill("1");
+    b.text(TextField::BCAP) = "\x83\x79";
+    b.text(TextField::BOTH) = "d";  // its first three bytes are dropped
+    b.integers.fill(1);
+    b.bytes.fill(1);
+    const std::string expected =
+        "QELD\x01"s + std::string(11, '\0') + test::expected_page("S", test::expected_button(a)) +
+        test::expected_page("P", "") + test::expected_page("Q", test::expected_button(b));
+    EXPECT_EQ(convert(file), expected);
 }
 
 TEST_F(ConversionRun, ListLimitsAndGaps) {
@@ -150,51 +138,85 @@ TEST_F(ConversionRun, TwoRunsGiveIdenticalFiles) {
     EXPECT_EQ(convert(file), convert(file));
 }
 
-TEST_F(ConversionRun, TooFewKeysFailsAndKeepsEarlierDataFile) {
-    test::write_bytes(dir.file("qel.dat"), "earlier");
-    auto v = test::sample_button_values(1);
-    v.resize(18);
-    test::write_bytes(source(), "[Page0]\nPageName=a\n" + button_section("Page0Button0", v));
-    expect_failure("リストのインデックスが範囲を超えています (19)", {"pages.qpd", "qel.dat"});
-    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
-}
-
-TEST_F(ConversionRun, MissingFolderFailsCreatingStaticWorkFile) {
-    const std::string missing = dir.file("missing");
-    try {
-        run_conversion(source(), missing);
-        FAIL() << "the run did not fail";
-    } catch (const CannotCreateFile& e) {
-        EXPECT_EQ(std::string(e.what()), "ファイル " + missing + platform::path_separator() +
-                                             "BTN.STATIC.BIN を作成できません");
+TEST_F(ConversionRun, TooFewKeysFailsNamingTheMissingPositionAndKeepsEarlierDataFile) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int position;
+    };
+    auto eighteen = test::sample_button_values(1);
+    eighteen.resize(18);
+    const Case cases[] = {
+        {"TwoKeysInAStaticButton", "[StaticButton0]\na=1\nb=2\n", 2},
+        {"EighteenKeysInAPageButton",
+         "[Page0]\nPageName=a\n" + button_section("Page0Button0", eighteen), 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_bytes(dir.file("qel.dat"), "earlier");
+        test::write_bytes(source(), c.file);
+        expect_failure(
+            "リストのインデックスが範囲を超えています (" + std::to_string(c.position) + ")",
+            {"pages.qpd", "qel.dat"});
+        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
     }
 }
 
-TEST_F(ConversionRun, ReadOnlyDataFileIsNotReplaced) {
+TEST_F(ConversionRun, FolderThatCannotHoldFilesFailsAtTheFirstWorkingFile) {
     test::write_bytes(source(), "[Static]\nPageName=x\n");
-    test::write_bytes(dir.file("qel.dat"), "earlier");
-    std::filesystem::permissions(dir.file("qel.dat"), std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::group_read |
-                                                          std::filesystem::perms::others_read);
-    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません",
-                   {"pages.qpd", "qel.dat"});
-    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+    test::write_bytes(dir.file("a-file"), "");
+    for (const std::string folder : {dir.file("missing"), dir.file("a-file")}) {
+        SCOPED_TRACE(folder);
+        try {
+            run_conversion(source(), folder);
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const CannotCreateFile& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "ファイル " + folder + test::kSeparator + "BTN.STATIC.BIN を作成できません");
+        }
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-file", "pages.qpd"}));
+    }
 }
 
-#ifdef _WIN32
-TEST_F(ConversionRun, DataFileHeldOpenElsewhereIsNotReplaced) {
+// An earlier "qel.dat" that the user protected, or that another program
+// holds, is never replaced.
+TEST_F(ConversionRun, DataFileThatCannotBeReplacedIsKept) {
     test::write_bytes(source(), "[Static]\nPageName=x\n");
-    test::write_bytes(dir.file("qel.dat"), "earlier");
-    const std::wstring path = std::filesystem::path(dir.file("qel.dat")).wstring();
-    const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません",
-                   {"pages.qpd", "qel.dat"});
-    CloseHandle(other);
-    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
-}
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>(const std::string&)> protect;  // returns the undo
+    };
+    const Case cases[] = {
+        {"ReadOnly",
+         [](const std::string& path) {
+             std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+             return
+                 [path] { std::filesystem::permissions(path, std::filesystem::perms::owner_all); };
+         }},
+#ifdef _WIN32
+        {"HeldOpenWithoutDeleteSharing",
+         [](const std::string& path) {
+             const HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(),
+                                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+             EXPECT_NE(other, INVALID_HANDLE_VALUE);
+             return std::function<void()>([other] { CloseHandle(other); });
+         }},
 #endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_bytes(dir.file("qel.dat"), "earlier");
+        const auto undo = c.protect(dir.file("qel.dat"));
+        expect_failure("ファイル " + dir.file("qel.dat") + " を作成できません",
+                       {"pages.qpd", "qel.dat"});
+        undo();
+        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+        std::filesystem::remove(dir.file("qel.dat"));
+    }
+}
 
 TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
     std::string file = "[Static]\nPageName=x\n[Page0]\nPageName=y\n";
@@ -202,46 +224,76 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
         file += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
     test::write_bytes(source(), file);
     test::write_bytes(dir.file("qel.dat"), "earlier");
-    const WriteFault faults[] = {{kStaticWorkFileName, 0}, {kStaticWorkFileName, 20},
-                                 {kPagesWorkFileName, 0},  {kPagesWorkFileName, 300},
-                                 {kDataTempFileName, 0},   {kDataTempFileName, 20},
-                                 {kDataTempFileName, 1000}};
-    for (const auto& fault : faults) {
-        {
-            const std::string name = fault.file_name;
-            SCOPED_TRACE(name + " after " + std::to_string(fault.after_bytes));
-            try {
-                run_conversion(source(), dir.str(), fault);
-                ADD_FAILURE() << "the run did not fail";
-            } catch (const CannotWriteFile& e) {
-                EXPECT_NE(std::string(e.what()).find(dir.file(name) + " に書き込めません"),
-                          std::string::npos)
-                    << e.what();
-            }
-            EXPECT_EQ(dir.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
-            ASSERT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+    const std::pair<const char*, std::uint64_t> faults[] = {
+        {kStaticWorkFileName, 0},  {kStaticWorkFileName, 20}, {kPagesWorkFileName, 0},
+        {kPagesWorkFileName, 300}, {kDataTempFileName, 0},    {kDataTempFileName, 20},
+        {kDataTempFileName, 1000}};
+    for (const auto& [name, after] : faults) {
+        SCOPED_TRACE(std::string(name) + " after " + std::to_string(after));
+        ScriptedFileSystem files;
+        files.fail_writes(name, after);
+        try {
+            run_conversion(source(), dir.str(), files);
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const CannotWriteFile& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind("ファイル " + dir.file(name) + " に書き込めません", 0),
+                0u)
+                << e.what();
         }
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
+        ASSERT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
     }
 }
 
-TEST_F(ConversionRun, UnreadablePageFileFailsNamingIt) {
-    std::filesystem::create_directory(source());  // a folder where the page file should be
+// A page file that is one of the run's own files would be emptied or
+// replaced before it is read: refused before anything is created.
+TEST_F(ConversionRun, PageFileThatIsOneOfTheRunsFilesIsRefused) {
+    const std::string page_file = "[Static]\nPageName=mine\n";
+    for (const char* name : {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName}) {
+        SCOPED_TRACE(name);
+        test::write_bytes(dir.file(name), page_file);
+        try {
+            run_conversion(dir.file(name), dir.str());
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const PageFileIsOutput& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind("ファイル " + dir.file(name) + " を読み込めません", 0),
+                0u)
+                << e.what();
+        }
+        EXPECT_EQ(test::read_bytes(dir.file(name)), page_file);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+        std::filesystem::remove(dir.file(name));
+    }
+    // "qel.dat" as its own page file: the good file must survive.
+    test::write_bytes(dir.file("qel.dat"), page_file);
+    EXPECT_THROW(run_conversion(dir.file("qel.dat"), dir.str()), PageFileIsOutput);
+    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), page_file);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"qel.dat"});
+}
+
+TEST_F(ConversionRun, MissingPageFileFailsWhenTheCallerSaysSo) {
+    test::write_bytes(dir.file("qel.dat"), "earlier");
     try {
-        run_conversion(source(), dir.str());
+        run_conversion(source(), dir.str(), system_file_system(), MissingPageFile::Fails);
         FAIL() << "the run did not fail";
-    } catch (const CannotReadFile& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ファイル " + source() + " を読み込めません", 0), 0u)
+    } catch (const FileNotFound& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ファイル " + source() + " を読み込めません (", 0),
+                  0u)
             << e.what();
     }
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"qel.dat"});
+    EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
 }
 
 TEST_F(ConversionRun, SecondRunCannotTakeFilesHeldByFirst) {
     test::write_bytes(source(), "[Static]\nPageName=x\n");
     for (const char* held : {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName}) {
         SCOPED_TRACE(held);
-        auto holder = platform::WorkFile::create(dir.file(held));
-        holder.write("first run's bytes");
+        auto folder = system_file_system().open_folder(dir.str());
+        auto holder = folder->create(held);
+        holder->write("first run's bytes");
         const std::string named =
             std::string(held) == kDataTempFileName ? dir.file("qel.dat") : dir.file(held);
         try {
@@ -250,12 +302,41 @@ TEST_F(ConversionRun, SecondRunCannotTakeFilesHeldByFirst) {
         } catch (const CannotCreateFile& e) {
             EXPECT_EQ(std::string(e.what()), "ファイル " + named + " を作成できません");
         }
-        EXPECT_EQ(holder.size(), 17u);                         // never truncated
+        EXPECT_EQ(holder->size(), 17u);                        // never truncated
         EXPECT_TRUE(std::filesystem::exists(dir.file(held)));  // never deleted
-        holder.close();
-        platform::remove_file(dir.file(held));
+        holder->remove();
         EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
     }
+}
+
+// What a killed run leaves (unlocked files with stale bytes) is taken over,
+// emptied and cleaned up by the next run, which writes exactly what a run in
+// a clean folder writes.
+TEST_F(ConversionRun, LeftoversOfAKilledRunAreTakenOver) {
+    const std::string file =
+        "[Static]\nPageName=x\n" + button_section("StaticButton0", test::sample_button_values(2));
+    const std::string clean = convert(file);
+    for (const char* name : {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName})
+        test::write_bytes(dir.file(name), std::string(5000, '\xee'));
+    EXPECT_EQ(convert(file), clean);
+}
+
+// Each closing step starts while the file is still held: no other run can
+// take the name between the run letting go and the name being deleted.
+TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
+    test::write_bytes(source(), "[Static]\nPageName=x\n");
+    ScriptedFileSystem files;
+    std::vector<std::string> steps;
+    const auto other_run = system_file_system().open_folder(dir.str());
+    files.before = [&](Step step, const std::string& name) {
+        if (step != Step::Remove && step != Step::Rename && step != Step::Create) return;
+        steps.push_back(std::string(test::step_name(step)) + " " + name);
+        if (step != Step::Create) EXPECT_THROW(other_run->create(name), CannotCreateFile) << name;
+    };
+    run_conversion(source(), dir.str(), files);
+    EXPECT_EQ(steps, (std::vector<std::string>{"create BTN.STATIC.BIN", "create BTN.PAGES.BIN",
+                                               "create qel.dat.tmp", "rename qel.dat.tmp",
+                                               "remove BTN.PAGES.BIN", "remove BTN.STATIC.BIN"}));
 }
 
 }  // namespace

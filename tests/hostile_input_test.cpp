@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
@@ -12,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,7 +39,10 @@ class HostileInput : public testing::Test {
 TEST_F(HostileInput, EmptyAndBinaryFilesGiveTheEmptyStaticPage) {
     std::string garbage;
     for (int i = 0; i < 100000; ++i) garbage.push_back(static_cast<char>((i * 7919) % 251));
-    for (const std::string& bytes : {std::string(), std::string(4096, '\0'), garbage}) {
+    const std::pair<const char*, std::string> inputs[] = {
+        {"empty", std::string()}, {"zero bytes", std::string(4096, '\0')}, {"garbage", garbage}};
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
         write(bytes);
         const auto parsed = convert();
         EXPECT_EQ(parsed.pages.size(), 1u);
@@ -52,7 +58,8 @@ TEST_F(HostileInput, HundredMegabyteSingleLine) {
     EXPECT_EQ(parsed.pages[0].name.size(), kMaxValueBytes);
 }
 
-TEST_F(HostileInput, MillionSectionsStayLinear) {
+// How the index time grows with the section count is measured by the benchmark.
+TEST_F(HostileInput, MillionSectionsConvertTheFirstFiftyOnePages) {
     std::string file;
     file.reserve(30u << 20);
     for (int i = 0; i < 1000000; ++i) file += "[Page" + std::to_string(i) + "]\nPageName=p\n";
@@ -81,17 +88,6 @@ TEST_F(HostileInput, BrokenShiftJisIsCarriedAsBytes) {
               "b\xfd\xfe");
 }
 
-TEST_F(HostileInput, TooFewKeysFailsWithItsMessage) {
-    write("[StaticButton0]\na=1\nb=2\n");
-    try {
-        convert();
-        FAIL() << "no failure";
-    } catch (const ListIndexOutOfRange& e) {
-        EXPECT_STREQ(e.what(), "リストのインデックスが範囲を超えています (2)");
-    }
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
-}
-
 TEST_F(HostileInput, FileOverTheLimitIsRefusedBeforeReading) {
     write("");
     std::filesystem::resize_file(source(), 3ull << 30);  // sparse: several GB, nothing on disk
@@ -105,23 +101,61 @@ TEST_F(HostileInput, FileOverTheLimitIsRefusedBeforeReading) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
 }
 
-TEST_F(HostileInput, UnreadableFileFailsNamingIt) {
-    write("[Static]\nPageName=x\n");
+// A page file that is there but is no file that can be read: refused with a
+// message naming it before any file is created, never converted as empty and
+// never waited on.
+TEST_F(HostileInput, UnreadablePageFileFailsNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // returns the page file's path
+        std::function<void()> undo = [] {};
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a folder", [&] {
+                         std::filesystem::create_directory(source());
+                         return source();
+                     }});
 #ifdef _WIN32
-    // Held open without sharing by another program: the file cannot be read.
-    const std::wstring path = std::filesystem::path(source()).wstring();
-    const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(convert(), CannotReadFile);
-    CloseHandle(holder);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    cases.push_back({"held open without sharing",
+                     [&] {
+                         write("[Static]\nPageName=x\n");
+                         holder = CreateFileW(std::filesystem::path(source()).wstring().c_str(),
+                                              GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                         EXPECT_NE(holder, INVALID_HANDLE_VALUE);
+                         return source();
+                     },
+                     [&] { CloseHandle(holder); }});
+    cases.push_back({"a device", [] { return std::string("NUL"); }});
 #else
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions say";
-    std::filesystem::permissions(source(), std::filesystem::perms::none);
-    EXPECT_THROW(convert(), CannotReadFile);
-    std::filesystem::permissions(source(), std::filesystem::perms::owner_all);
+    if (geteuid() != 0)  // root reads a file whatever its permissions say
+        cases.push_back({"no permission", [&] {
+                             write("[Static]\nPageName=x\n");
+                             std::filesystem::permissions(source(), std::filesystem::perms::none);
+                             return source();
+                         }});
+    cases.push_back({"a FIFO nobody writes to", [&] {
+                         EXPECT_EQ(mkfifo(source().c_str(), 0600), 0);
+                         return source();
+                     }});
+    cases.push_back({"an endless device", [] { return std::string("/dev/zero"); }});
 #endif
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        try {
+            run_conversion(path, dir.str());
+            ADD_FAILURE() << "no failure";
+        } catch (const CannotReadFile& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("ファイル " + path + " を読み込めません (", 0),
+                      0u)
+                << e.what();
+        }
+        c.undo();
+        std::filesystem::remove(source());
+        EXPECT_TRUE(dir.names().empty());
+    }
 }
 
 }  // namespace

@@ -147,23 +147,36 @@ TEST(Faults, RunKilledAtRandomMomentsNeverLeavesAMixture) {
     EXPECT_GT(killed, 0);
 }
 
+// Real processes racing, each on its own page file: a run that renamed the
+// other's file over "qel.dat" would leave bytes no successful run wrote.
 TEST(Faults, TwoRunsRacingInOneFolder) {
     const TempFolder input;
     const TempFolder folder;
-    test::write_bytes(input.file("pages.qpd"), big_page_file(1));
-    run_conversion(input.file("pages.qpd"), folder.str());
-    const std::string complete = test::read_bytes(folder.file("qel.dat"));
+    const std::string sources[] = {input.file("a.qpd"), input.file("b.qpd")};
+    test::write_bytes(sources[0], big_page_file(1));
+    test::write_bytes(sources[1], "[Static]\nPageName=b\n" + big_page_file(2).substr(20));
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        run_conversion(sources[i], folder.str());
+        outputs[i] = test::read_bytes(folder.file("qel.dat"));
+    }
+    ASSERT_NE(outputs[0], outputs[1]);
     int refused = 0;
     for (int round = 0; round < 100; ++round) {
-        const pid_t a = start_run(input.file("pages.qpd"), folder.str());
-        const pid_t b = start_run(input.file("pages.qpd"), folder.str());
-        const int code_a = wait_code(a);
-        const int code_b = wait_code(b);
-        ASSERT_TRUE((code_a == 0 || code_a == 3) && (code_b == 0 || code_b == 3))
-            << "round " << round << ": exit codes " << code_a << ", " << code_b;
-        refused += (code_a == 3) + (code_b == 3);
-        ASSERT_EQ(test::read_bytes(folder.file("qel.dat")), complete) << "round " << round;
-        ASSERT_EQ(folder.names(), std::vector<std::string>{"qel.dat"}) << "round " << round;
+        SCOPED_TRACE("round " + std::to_string(round));
+        test::write_bytes(folder.file("qel.dat"), "earlier");
+        const pid_t a = start_run(sources[0], folder.str());
+        const pid_t b = start_run(sources[1], folder.str());
+        const int codes[] = {wait_code(a), wait_code(b)};
+        ASSERT_TRUE((codes[0] == 0 || codes[0] == 3) && (codes[1] == 0 || codes[1] == 3))
+            << "exit codes " << codes[0] << ", " << codes[1];
+        // Both take "BTN.STATIC.BIN" first: one of them always gets through.
+        ASSERT_TRUE(codes[0] == 0 || codes[1] == 0);
+        refused += (codes[0] == 3) + (codes[1] == 3);
+        const std::string now = test::read_bytes(folder.file("qel.dat"));
+        ASSERT_TRUE((codes[0] == 0 && now == outputs[0]) || (codes[1] == 0 && now == outputs[1]))
+            << now.size() << " bytes";
+        ASSERT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
     }
     RecordProperty("refused_runs", refused);
 }

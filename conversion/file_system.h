@@ -1,0 +1,95 @@
+#pragma once
+// The files a run touches, behind an interface the run receives: the system's
+// own implementation lives in platform/, and tests put one in front of it that
+// fails, delays or interleaves any step.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "output_stream.h"
+
+namespace qel {
+
+// Which file a name or handle stands for: two with the same identity are one file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A file opened for reading and checked to be a regular file. It is read
+// through its handle only, so a name swapped after the check changes nothing.
+class InputFile {
+  public:
+    virtual ~InputFile() = default;
+    virtual const std::string& path() const = 0;
+    virtual FileIdentity identity() const = 0;
+    // The size when the file was opened.
+    virtual std::uint64_t size() const = 0;
+    // Bytes read, 0 at the end. Throws CannotReadFile.
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+// One of a run's own files, held (and closed to every other run) from its
+// creation until its name is gone: the name is deleted or renamed while the
+// file is still held, and only then is the handle closed.
+class RunFile : public OutputStream {
+  public:
+    virtual const std::string& path() const = 0;
+    virtual FileIdentity identity() const = 0;
+    // Bytes read from the current position, 0 at the end.
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+    // Throws CannotWriteFile.
+    virtual void flush_to_disk() = 0;
+    // Appends every byte of `from`, another file of the same run.
+    virtual void append(RunFile& from);
+    // Deletes the name and lets the file go; a name that cannot be deleted
+    // is left alone.
+    virtual void remove() noexcept = 0;
+    // Renames the file over `name` in the same folder, which keeps the
+    // permission bits of the file it replaces, and makes the rename durable.
+    // Throws CannotCreateFile naming `name`. The file stays held.
+    virtual void rename_over(const std::string& name) = 0;
+};
+
+// The folder a run works in, opened once: every name is looked up in the
+// same folder even if its path is renamed meanwhile.
+class RunFolder {
+  public:
+    virtual ~RunFolder() = default;
+    // The full path of a name in this folder, as messages show it.
+    virtual std::string path_of(std::string_view name) const = 0;
+    // Creates `name`, or takes over a file of that name that no run holds
+    // (one a killed run left), and empties it once it is held. Never through
+    // a link, and only a regular file with a single name that the running
+    // user owns. Throws CannotCreateFile naming the file.
+    virtual std::unique_ptr<RunFile> create(const std::string& name) = 0;
+    // The file the name itself stands for (a link is not followed);
+    // nullopt when there is none.
+    virtual std::optional<FileIdentity> identity_of(const std::string& name) const = 0;
+    // False when `name` exists and renaming a file over it would fail or
+    // override the user: a read-only file, a folder, a file held open elsewhere.
+    virtual bool can_replace(const std::string& name) const = 0;
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+    // Opens a file to read without blocking on it. Throws FileNotFound when
+    // nothing is there (or the name cannot be a file), CannotReadFile when it
+    // is there but is no regular file that can be read.
+    virtual std::unique_ptr<InputFile> open_input(const std::string& path) = 0;
+    // nullptr when the folder cannot be opened.
+    virtual std::unique_ptr<RunFolder> open_folder(const std::string& path) = 0;
+};
+
+// The operating system's files.
+FileSystem& system_file_system();
+
+// All of a file, refused past `limit` bytes (FileTooLarge).
+std::string read_whole_file(InputFile& file, std::uint64_t limit);
+
+}  // namespace qel

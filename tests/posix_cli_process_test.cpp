@@ -1,0 +1,196 @@
+// The console tool as a shell runs it, from outside its process: signals in
+// the middle of a run, a file-size limit, standard output that cannot be
+// written, mistyped page files, hostile names, paths through links.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "test_support.h"
+
+namespace qel {
+namespace {
+
+using test::TempFolder;
+
+struct Process {
+    pid_t pid;
+    std::string out_path;
+    std::string err_path;
+};
+
+struct Ended {
+    int code;  // exit code, or minus the signal that killed it
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    std::vector<std::string> args;
+    std::string cwd;
+    std::string stdout_path;  // empty: a file of the test's own
+    rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+Process start(const Launch& launch, const TempFolder& logs) {
+    Process p{0, launch.stdout_path.empty() ? logs.file("out") : launch.stdout_path,
+              logs.file("err")};
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(120);
+        const int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) _exit(121);
+        dup2(out, 1);
+        dup2(err, 2);
+        const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<char*> argv{const_cast<char*>(QELCONV_CLI)};
+        for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QELCONV_CLI, argv.data());
+        _exit(122);
+    }
+    return p;
+}
+
+Ended wait_for(const Process& p) {
+    int status = 0;
+    waitpid(p.pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return {code, p.out_path == "/dev/full" ? "" : test::read_bytes(p.out_path),
+            test::read_bytes(p.err_path)};
+}
+
+Ended run(const Launch& launch) {
+    const TempFolder logs;
+    return wait_for(start(launch, logs));
+}
+
+// Big enough that reading it takes a good part of a second after the
+// working files exist.
+std::string slow_page_file() {
+    std::string file = "[Static]\nPageName=x\n[Filler]\n";
+    const std::string line = "key=" + std::string(200, 'v') + "\n";
+    while (file.size() < (60u << 20)) file += line;
+    return file;
+}
+
+TEST(CliProcess, StopSignalsEndTheRunThroughItsClosingSteps) {
+    const TempFolder input;
+    test::write_bytes(input.file("pages.qpd"), slow_page_file());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TempFolder folder;
+        const TempFolder logs;
+        test::write_bytes(folder.file("qel.dat"), "earlier");
+        const Process p =
+            start({{"convert", input.file("pages.qpd"), "-o", folder.str()}, "", ""}, logs);
+        // Signal once the run holds its files, as a user pressing Ctrl+C would.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(folder.file("qel.dat.tmp")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        kill(p.pid, signal);
+        const Ended e = wait_for(p);
+        EXPECT_EQ(e.code, 128 + signal) << e.err;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
+        EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
+    }
+}
+
+TEST(CliProcess, FileSizeLimitIsAWriteFailureNotACrash) {
+    const TempFolder folder;
+    std::string file = "[Static]\nPageName=x\n";
+    for (int n = 0; n < 51; ++n)
+        file += test::button_section("StaticButton" + std::to_string(n),
+                                     std::vector<std::string>(21, std::string(2000, 'a')));
+    test::write_bytes(folder.file("pages.qpd"), file);
+    test::write_bytes(folder.file("qel.dat"), "earlier");
+    const Ended e =
+        run({{"convert", folder.file("pages.qpd"), "-o", folder.str()}, "", "", 64 * 1024});
+    EXPECT_EQ(e.code, 1) << e.err;
+    EXPECT_NE(e.err.find(" に書き込めません (" + std::string(strerror(EFBIG)) + ")"),
+              std::string::npos)
+        << e.err;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
+    EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
+}
+
+TEST(CliProcess, StandardOutputThatCannotBeWrittenIsAFailure) {
+    const TempFolder folder;
+    test::write_bytes(folder.file("pages.qpd"), "[Static]\nPageName=x\n");
+    ASSERT_EQ(run({{"convert", folder.file("pages.qpd"), "-o", folder.str()}}).code, 0);
+    const std::vector<std::string> commands[] = {
+        {"convert", folder.file("pages.qpd"), "-o", folder.str()},
+        {"dump", folder.file("qel.dat")},
+        {"dump", "--json", folder.file("qel.dat")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Ended e = run({args, "", "/dev/full"});
+        EXPECT_EQ(e.code, 1);
+        EXPECT_NE(e.err.find("標準出力に書き込めません"), std::string::npos) << e.err;
+    }
+}
+
+// What a mistyped name gives: an error, and the good "qel.dat" left alone.
+TEST(CliProcess, PageFileThatIsNotThereIsAnError) {
+    const TempFolder folder;
+    test::write_bytes(folder.file("pages.qpd"), "[Static]\nPageName=x\n");
+    test::write_bytes(folder.file("qel.dat"), "earlier");
+    mkfifo(folder.file("fifo").c_str(), 0600);
+    const std::string names[] = {folder.file("missing.qpd"), folder.file("pages.qpd") + "/",
+                                 folder.file("fifo"), "/dev/zero", ""};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const Ended e = run({{"convert", name, "-o", folder.str()}});
+        EXPECT_EQ(e.code, 1);
+        EXPECT_NE(e.err.find("を読み込めません ("), std::string::npos) << e.err;
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo", "pages.qpd", "qel.dat"}));
+        EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
+    }
+}
+
+TEST(CliProcess, ControlBytesInPathsAreShownEscaped) {
+    const TempFolder root;
+    const std::string hostile = root.file(
+        "a\x1b[2J\x9b"
+        "b");
+    std::filesystem::create_directory(hostile);
+    test::write_bytes(root.file("pages.qpd"), "[Static]\nPageName=x\n");
+    const Ended failed = run({{"convert", hostile, "-o", root.str()}});
+    const Ended done = run({{"convert", root.file("pages.qpd"), "-o", hostile}});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(done.code, 0);
+    for (const std::string& text : {failed.err, done.out}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_NE(text.find("a\\x1b[2J\\x9bb"), std::string::npos) << text;
+    }
+}
+
+// "lnk/.." is the parent of the folder the link points to, as the system sees
+// it, not the folder that holds the link.
+TEST(CliProcess, RelativePathsResolveAsTheSystemResolvesThem) {
+    const TempFolder root;
+    std::filesystem::create_directories(root.path() / "other" / "deep");
+    std::filesystem::create_directory_symlink(root.path() / "other" / "deep", root.path() / "lnk");
+    test::write_bytes(root.file("other/pages.qpd"), "[Static]\nPageName=other\n");
+    test::write_bytes(root.file("pages.qpd"), "[Static]\nPageName=root\n");
+    const Ended e = run({{"convert", "lnk/../pages.qpd", "-o", "lnk/.."}, root.str()});
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_TRUE(std::filesystem::exists(root.file("other/qel.dat")));
+    EXPECT_FALSE(std::filesystem::exists(root.file("qel.dat")));
+    EXPECT_NE(test::read_bytes(root.file("other/qel.dat")).find("other"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,145 @@
+#pragma once
+// A file system in front of the system's own that lets a test fail, delay or
+// interleave any step of a run: every step calls `before` first, which may
+// throw to fail the step or block to hold the run there.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "conversion_error.h"
+#include "file_system.h"
+
+namespace qel::test {
+
+enum class Step { OpenInput, OpenFolder, Create, Write, Flush, Remove, Rename };
+
+inline const char* step_name(Step step) {
+    switch (step) {
+        case Step::OpenInput:
+            return "open input";
+        case Step::OpenFolder:
+            return "open folder";
+        case Step::Create:
+            return "create";
+        case Step::Write:
+            return "write";
+        case Step::Flush:
+            return "flush";
+        case Step::Remove:
+            return "remove";
+        case Step::Rename:
+            return "rename";
+    }
+    return "?";
+}
+
+class ScriptedFileSystem final : public FileSystem {
+  public:
+    // `name` is a run file's name in its folder, or the path of an input or folder.
+    using Hook = std::function<void(Step step, const std::string& name)>;
+
+    explicit ScriptedFileSystem(FileSystem& real = system_file_system()) : real_(real) {}
+
+    Hook before = [](Step, const std::string&) {};
+
+    // Writes to the file called `name` fail as on a full disk once `bytes` were written.
+    void fail_writes(const std::string& name, std::uint64_t bytes) {
+        fault_name_ = name;
+        fault_after_ = bytes;
+    }
+
+    std::unique_ptr<InputFile> open_input(const std::string& path) override {
+        before(Step::OpenInput, path);
+        return real_.open_input(path);
+    }
+    std::unique_ptr<RunFolder> open_folder(const std::string& path) override;
+
+  private:
+    friend class ScriptedFolder;
+    friend class ScriptedRunFile;
+    FileSystem& real_;
+    std::string fault_name_;
+    std::uint64_t fault_after_ = 0;
+};
+
+class ScriptedRunFile final : public RunFile {
+  public:
+    ScriptedRunFile(ScriptedFileSystem& files, std::unique_ptr<RunFile> real, std::string name)
+        : files_(files), real_(std::move(real)), name_(std::move(name)) {}
+
+    const std::string& path() const override { return real_->path(); }
+    FileIdentity identity() const override { return real_->identity(); }
+    void write(std::string_view bytes) override {
+        files_.before(Step::Write, name_);
+        if (name_ == files_.fault_name_) {
+            const std::uint64_t room =
+                files_.fault_after_ - std::min(written_, files_.fault_after_);
+            if (bytes.size() > room) {
+                real_->write(bytes.substr(0, static_cast<std::size_t>(room)));
+                written_ += room;
+                throw CannotWriteFile(path(), "no space left (injected)");
+            }
+        }
+        real_->write(bytes);
+        written_ += bytes.size();
+    }
+    std::uint64_t position() const override { return real_->position(); }
+    void seek(std::uint64_t offset) override { real_->seek(offset); }
+    std::uint64_t size() const override { return real_->size(); }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        return real_->read(buffer, capacity);
+    }
+    void flush_to_disk() override {
+        files_.before(Step::Flush, name_);
+        real_->flush_to_disk();
+    }
+    // Appending goes byte by byte through write(), so faults see it.
+    void remove() noexcept override {
+        try {
+            files_.before(Step::Remove, name_);
+        } catch (...) {
+        }
+        real_->remove();
+    }
+    void rename_over(const std::string& name) override {
+        files_.before(Step::Rename, name_);
+        real_->rename_over(name);
+        name_ = name;
+    }
+
+  private:
+    ScriptedFileSystem& files_;
+    std::unique_ptr<RunFile> real_;
+    std::string name_;
+    std::uint64_t written_ = 0;
+};
+
+class ScriptedFolder final : public RunFolder {
+  public:
+    ScriptedFolder(ScriptedFileSystem& files, std::unique_ptr<RunFolder> real)
+        : files_(files), real_(std::move(real)) {}
+    std::string path_of(std::string_view name) const override { return real_->path_of(name); }
+    std::unique_ptr<RunFile> create(const std::string& name) override {
+        files_.before(Step::Create, name);
+        return std::make_unique<ScriptedRunFile>(files_, real_->create(name), name);
+    }
+    std::optional<FileIdentity> identity_of(const std::string& name) const override {
+        return real_->identity_of(name);
+    }
+    bool can_replace(const std::string& name) const override { return real_->can_replace(name); }
+
+  private:
+    ScriptedFileSystem& files_;
+    std::unique_ptr<RunFolder> real_;
+};
+
+inline std::unique_ptr<RunFolder> ScriptedFileSystem::open_folder(const std::string& path) {
+    before(Step::OpenFolder, path);
+    auto folder = real_.open_folder(path);
+    if (!folder) return nullptr;
+    return std::make_unique<ScriptedFolder>(*this, std::move(folder));
+}
+
+}  // namespace qel::test
