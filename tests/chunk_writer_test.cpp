@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_file_format.h"
+#include "expected_bytes.h"
 #include "output_stream.h"
 #include "test_support.h"
 

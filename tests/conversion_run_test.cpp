@@ -8,10 +8,15 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+
+#include <iostream>
+
+#include "small_file_system_posix.h"
 #endif
 
 #include "conversion_error.h"
 #include "data_file_parser.h"
+#include "expected_bytes.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 
@@ -165,8 +170,26 @@ TEST_F(ConversionRun, TooFewKeysFailsNamingTheMissingPositionAndKeepsEarlierData
 TEST_F(ConversionRun, FolderThatCannotHoldFilesFailsAtTheFirstWorkingFile) {
     test::write_bytes(source(), "[Static]\nPageName=x\n");
     test::write_bytes(dir.file("a-file"), "");
-    for (const std::string folder : {dir.file("missing"), dir.file("a-file")}) {
-        SCOPED_TRACE(folder);
+    const TempFolder read_only;
+    std::vector<std::pair<const char*, std::string>> cases = {{"missing", dir.file("missing")},
+                                                              {"a file", dir.file("a-file")}};
+#ifndef _WIN32
+    std::optional<test::SmallFileSystem> mounted;
+    if (geteuid() == 0) {
+        // Root writes through permissions: only a read-only mount stops it.
+        mounted.emplace(read_only.str(), "size=64k");
+        if (mounted->mounted() && mounted->make_read_only())
+            cases.push_back({"read-only", read_only.str()});
+        else
+            std::cerr << "read-only folder not tried: " << mounted->reason() << "\n";
+    } else {
+        std::filesystem::permissions(read_only.path(), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+        cases.push_back({"read-only", read_only.str()});
+    }
+#endif
+    for (const auto& [name, folder] : cases) {
+        SCOPED_TRACE(name);
         try {
             run_conversion(source(), folder);
             ADD_FAILURE() << "the run did not fail";
@@ -176,6 +199,7 @@ TEST_F(ConversionRun, FolderThatCannotHoldFilesFailsAtTheFirstWorkingFile) {
         }
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-file", "pages.qpd"}));
     }
+    EXPECT_TRUE(read_only.names().empty());
 }
 
 // An earlier "qel.dat" that the user protected, or that another program

@@ -112,6 +112,9 @@ TEST(PageFileReader, KeysBeyondTwentyOneAreIgnored) {
     ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", b));
     EXPECT_EQ(a.texts, b.texts);
     EXPECT_EQ(a.integers, b.integers);
+    // The byte fields come from the last positions: where taking one key too
+    // many or too few would show first.
+    EXPECT_EQ(a.bytes, b.bytes);
 }
 
 TEST(PageFileReader, DuplicateKeyNamesBothReadTheFirstValue) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,33 +13,14 @@
 
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "small_file_system_posix.h"
 #include "test_support.h"
 
 namespace qel {
 namespace {
 
+using test::SmallFileSystem;
 using test::TempFolder;
-
-// A tmpfs mounted over a fresh folder for the test's lifetime, or a reason why not.
-class SmallFileSystem {
-  public:
-    SmallFileSystem(const std::string& where, const char* options) : where_(where) {
-        if (mount("qelconv-test", where.c_str(), "tmpfs", 0, options) != 0)
-            reason_ = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
-    }
-    ~SmallFileSystem() {
-        if (reason_.empty()) umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return reason_.empty(); }
-    const std::string& reason() const { return reason_; }
-    bool make_read_only() {
-        return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-  private:
-    std::string where_;
-    std::string reason_;
-};
 
 std::string big_page_file(int pages) {
     std::string file = "[Static]\nPageName=s\n";
@@ -72,30 +52,6 @@ TEST(Faults, FullDiskOnARealFileSystem) {
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
-}
-
-TEST(Faults, ReadOnlyFolderFailsAtTheFirstWorkingFile) {
-    const TempFolder input;
-    const TempFolder folder;
-    test::write_bytes(input.file("pages.qpd"), "[Static]\nPageName=x\n");
-    std::optional<SmallFileSystem> fs;
-    if (geteuid() == 0) {
-        // Root writes through permissions: only a read-only mount stops it.
-        fs.emplace(folder.str(), "size=64k");
-        if (!fs->mounted()) GTEST_SKIP() << fs->reason();
-        if (!fs->make_read_only()) GTEST_SKIP() << "remounting read-only was refused";
-    } else {
-        std::filesystem::permissions(
-            folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    }
-    try {
-        run_conversion(input.file("pages.qpd"), folder.str());
-        FAIL() << "the run did not fail";
-    } catch (const CannotCreateFile& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ファイル " + folder.file("BTN.STATIC.BIN") + " を作成できません");
-    }
-    EXPECT_TRUE(folder.names().empty());
 }
 
 // Runs a conversion in a child process; its exit code says how it ended.

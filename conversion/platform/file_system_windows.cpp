@@ -209,7 +209,8 @@ class WindowsRunFolder final : public RunFolder {
                 !SetEndOfFile(file.get()))
                 throw CannotCreateFile(path_of(name));
         }
-        return std::make_unique<WindowsRunFile>(std::move(file), path_, name, identity_of(*info));
+        return std::make_unique<WindowsRunFile>(std::move(file), path_, name,
+                                                qel::identity_of(*info));
     }
 
     std::optional<FileIdentity> identity_of(const std::string& name) const override {
