@@ -79,11 +79,10 @@ int dump(const std::string& data_file, bool json) {
     const auto bytes = qel::read_whole_file(*qel::system_file_system().open_input(path),
                                             qel::format::kMaxDataFileBytes);
     try {
-        const auto parsed = qel::parse_data_file(bytes);
         if (json)
-            qel::cli::print_dump_json(std::cout, parsed);
+            qel::cli::print_dump_json(std::cout, bytes);
         else
-            qel::cli::print_dump_text(std::cout, parsed);
+            qel::cli::print_dump_text(std::cout, bytes);
     } catch (const qel::DataFileFormatError& e) {
         throw qel::ConversionError(path + ": " + e.what());
     }

@@ -119,9 +119,7 @@ DataFileFormatError::DataFileFormatError(std::uint64_t offset, const std::string
                          what),
       offset_(offset) {}
 
-ParsedDataFile parse_data_file(std::string_view bytes) {
-    ParsedDataFile file;
-    file.size = bytes.size();
+void walk_data_file(std::string_view bytes, DataFileVisitor& visitor) {
     Cursor c(bytes, 0, bytes.size());
     const auto header = c.take(format::kHeader.size(), "header");
     for (std::size_t i = 0; i < header.size(); ++i)
@@ -139,11 +137,25 @@ ParsedDataFile parse_data_file(std::string_view bytes) {
         const std::size_t caption_at = page.at();
         page.expect_tag(format::kCaptionTag);
         p.name = page.text(page.le32("caption length"), caption_at);
-        while (page.left() > 0) p.buttons.push_back(read_button(bytes, page));
+        visitor.begin_page(p);
+        while (page.left() > 0) visitor.button(read_button(bytes, page));
+        visitor.end_page();
         c.take(p.page_size, "page");
-        file.pages.push_back(std::move(p));
     }
-    return file;
+}
+
+ParsedDataFile parse_data_file(std::string_view bytes) {
+    struct Collect final : DataFileVisitor {
+        void begin_page(const ParsedPage& page) override { file.pages.push_back(page); }
+        void button(const ParsedButton& button) override {
+            file.pages.back().buttons.push_back(button);
+        }
+        void end_page() override {}
+        ParsedDataFile file;
+    } collect;
+    collect.file.size = bytes.size();
+    walk_data_file(bytes, collect);
+    return std::move(collect.file);
 }
 
 }  // namespace qel

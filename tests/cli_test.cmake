@@ -59,6 +59,14 @@ expect_match("${out}" "BIDX    0" "dump shows integer fields")
 cli(0 dump --json "${WORK}/out/qel.dat")
 expect_match("${out}" "\"hex\": \"8379815b8357\"" "dump --json gives exact hex")
 expect_match("${out}" "\"page_count\": 2" "dump --json counts pages")
+# The JSON is written as the file is walked: it must still parse as a whole.
+string(JSON page_count LENGTH "${out}" pages)
+string(JSON numbered_buttons LENGTH "${out}" pages 1 buttons)
+string(JSON caption GET "${out}" pages 0 buttons 0 fields BCAP text)
+if(NOT page_count EQUAL 2 OR NOT numbered_buttons EQUAL 0 OR NOT caption STREQUAL "2")
+    message(FATAL_ERROR "dump --json: ${page_count} pages, ${numbered_buttons} buttons on page 0, "
+                        "caption \"${caption}\"; expected 2, 0 and \"2\"")
+endif()
 
 file(WRITE "${WORK}/broken.dat" "QELD")
 cli(1 dump "${WORK}/broken.dat")
