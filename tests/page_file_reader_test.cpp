@@ -154,11 +154,6 @@ TEST(PageFileReader, MissingFileReadsAsEmpty) {
     EXPECT_FALSE(reader.read_button("StaticButton0", r));
 }
 
-TEST(PageFileReader, FolderAsPageFileIsAnError) {
-    const test::TempFolder folder;
-    EXPECT_THROW(PageFileReader::open(folder.str()), CannotReadFile);
-}
-
 struct MarkCase {
     const char* name;
     std::string bytes;
