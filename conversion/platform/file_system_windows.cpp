@@ -69,8 +69,8 @@ std::wstring final_path(HANDLE h) {
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 class WindowsInputFile final : public InputFile {
@@ -201,7 +201,7 @@ class WindowsRunFolder final : public RunFolder {
         if (!info ||
             (info->dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
                 0 ||
-            info->nNumberOfLinks != 1 || !same_path(final_path(file.get()), final_ + wide(name)))
+            info->nNumberOfLinks != 1 || !where_asked(file.get(), name))
             throw CannotCreateFile(path_of(name));
         if ((info->nFileSizeHigh | info->nFileSizeLow) != 0) {
             LARGE_INTEGER zero{};
@@ -237,6 +237,14 @@ class WindowsRunFolder final : public RunFolder {
     }
 
   private:
+    // The handle's final path is the name we asked for: no link led elsewhere.
+    // A file system that cannot say (the folder's path was not found either)
+    // is judged by the reparse and link checks alone.
+    bool where_asked(HANDLE file, const std::string& name) const {
+        if (final_.empty()) return true;
+        return same_path(final_path(file), final_ + wide(name));
+    }
+
     Handle h_;  // held so that the folder stays the one we checked
     std::string path_;
     std::wstring final_;
