@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,9 +97,15 @@ bool has_icon(HWND box) {
 
 class Process {
   public:
-    explicit Process(const std::wstring& exe) {
+    // `show` is the show state a starter puts in STARTUPINFO, as a shortcut's
+    // "Run: Maximized" does; none by default.
+    explicit Process(const std::wstring& exe, std::optional<WORD> show = std::nullopt) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
+        if (show) {
+            si.dwFlags = STARTF_USESHOWWINDOW;
+            si.wShowWindow = *show;
+        }
         std::wstring command = L"\"" + exe + L"\"";
         if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             nullptr, &si, &info_))
@@ -129,6 +136,44 @@ std::string page_file() {
             qel::test::button_section("Page0Button0", qel::test::sample_button_values(2));
     return file;
 }
+
+struct StartCase {
+    const char* name;
+    WORD show;
+};
+
+class StartedWith : public testing::TestWithParam<StartCase> {};
+
+// The frame is fixed: however the program is started, the window comes up
+// normal, with its whole client area.
+TEST_P(StartedWith, ShowsTheFormNormalAndWhole) {
+    const Process app(std::filesystem::path(QELCONV_EXE).wstring(), GetParam().show);
+    HWND form = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (form = find_window(app.id(), L"TForm1")) != nullptr; }));
+    // Give a late change of state the time to happen before looking.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(IsZoomed(form));
+    EXPECT_FALSE(IsIconic(form));
+    WINDOWPLACEMENT placement{sizeof placement};
+    ASSERT_TRUE(GetWindowPlacement(form, &placement));
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    RECT client{};
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 324);
+    EXPECT_EQ(client.bottom, 211);
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_exit(20000), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowStates, StartedWith,
+                         testing::Values(StartCase{"Maximized", SW_SHOWMAXIMIZED},
+                                         StartCase{"Minimized", SW_SHOWMINIMIZED},
+                                         StartCase{"MinimizedInactive", SW_SHOWMINNOACTIVE},
+                                         StartCase{"Hidden", SW_HIDE},
+                                         StartCase{"Normal", SW_SHOWNORMAL}),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Presses a button whose handler opens a modal window: a posted click does not wait for it.
 void click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
