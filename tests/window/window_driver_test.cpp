@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "version.h"
 
 namespace {
 
@@ -137,10 +138,42 @@ std::string page_file() {
     return file;
 }
 
+// The project's version, written once in CMake, reaches both resources.
+TEST(Resources, CarryTheProjectVersion) {
+    const std::wstring exe = std::filesystem::path(QELCONV_EXE).wstring();
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              static_cast<DWORD>(MAKELONG(QELCONV_VERSION_MINOR, QELCONV_VERSION_MAJOR)));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, QELCONV_VERSION_PATCH)));
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\041104B0\\ProductVersion",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::wstring(text), L"" QELCONV_VERSION_STRING);
+
+    const HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                               SizeofResource(image, found));
+    FreeLibrary(image);
+    EXPECT_NE(manifest.find("name=\"qelConv\" version=\"" QELCONV_VERSION_STRING ".0\""),
+              std::string::npos)
+        << manifest;
+}
+
 struct StartCase {
     const char* name;
     WORD show;
 };
+
+void PrintTo(const StartCase& start, std::ostream* out) { *out << start.name; }
 
 class StartedWith : public testing::TestWithParam<StartCase> {};
 
