@@ -141,13 +141,19 @@ SIZE TForm1::FrameSize() const {
 void TForm1::Show() {
     if (!centred_) {
         // Centred once on the whole desktop, all monitors together.
-        RECT box{};
-        GetWindowRect(handle_, &box);
-        const int width = box.right - box.left;
-        const int height = box.bottom - box.top;
-        const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
-        const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
-        SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        const auto centre = [this] {
+            RECT box{};
+            GetWindowRect(handle_, &box);
+            const int width = box.right - box.left;
+            const int height = box.bottom - box.top;
+            const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
+            const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+            SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        };
+        const int dpi_before = dpi_;
+        centre();
+        // Landing on a monitor of another DPI resized the window: centre that size.
+        if (dpi_ != dpi_before) centre();
         centred_ = true;
     }
     // Windows ignores the command of a process's first ShowWindow when the
