@@ -14,7 +14,7 @@
 #include "resource_ids.h"
 #include "wide_text.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -35,9 +35,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
         qel::window::PageFileConverter converter;
         qel::window::TForm1 Form1(instance, {dialog, boxes, converter}, true, Application.Handle());
         Application.SetMainForm(Form1.Handle());
-        Form1.Show(show_command);
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The frame is fixed: the show state the program was started with is not used.
+        Form1.Show();
+        MSG message{};
+        BOOL got;
+        while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+            if (got == -1) return 1;  // no message was read
             if (Form1.PreTranslateMessage(message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
