@@ -1,6 +1,7 @@
-// qelconv-cli: converts a page file into "qel.dat" and shows a data file's
-// structure. Exit codes: 0 success, 1 a failed conversion or a damaged data
-// file, 2 wrong usage.
+// qelconv-cli: converts a page file into "qel.dat", tells what a conversion
+// leaves out, and shows a data file's structure. Exit codes: 0 success, 1 a
+// failed conversion or a damaged data file, 2 wrong usage, 3 (check) something
+// would be left out.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check_command.h"
 #include "console.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -37,6 +39,8 @@ int convert(const std::string& page_file, const std::string& folder) {
     std::cout << summary.data_file_path << ": " << summary.numbered_pages + 1 << " pages (static + "
               << summary.numbered_pages << "), " << summary.buttons << " buttons, "
               << summary.data_file_bytes << " bytes\n";
+    std::cout.flush();
+    qel::cli::print_findings(absolute_path(page_file), std::cerr);
     return 0;
 }
 
@@ -77,6 +81,12 @@ int run(int argc, char** argv) {
     dump_cmd->add_flag("--json", json, "print JSON, texts also as exact hex");
     dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat")->required();
 
+    bool check_json = false;
+    auto* check_cmd = app.add_subcommand(
+        "check", "Tell what converting PAGEFILE would carry over and leave out; writes nothing");
+    check_cmd->add_flag("--json", check_json, "print one JSON object");
+    check_cmd->add_option("PAGEFILE", page_file, "the page file, normally pages.qpd")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -87,13 +97,15 @@ int run(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "qelconv-cli: " << e.what() << "\n"
-                  << "usage: qelconv-cli convert PAGEFILE [-o DIR] | dump [--json] DATAFILE"
+                  << "usage: qelconv-cli convert PAGEFILE [-o DIR] | check [--json] PAGEFILE"
+                     " | dump [--json] DATAFILE"
                      " | --help | --version\n";
         return kExitUsage;
     }
 
     try {
         if (*convert_cmd) return convert(page_file, folder);
+        if (*check_cmd) return qel::cli::check(absolute_path(page_file), check_json, std::cout);
         return dump(data_file, json);
     } catch (const std::exception& e) {
         std::cout.flush();
