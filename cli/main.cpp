@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check_command.h"
@@ -71,7 +72,8 @@ int run(int argc, char** argv) {
     std::string folder = ".";
     auto* convert_cmd = app.add_subcommand(
         "convert", "Convert PAGEFILE into qel.dat in DIR (working files go there too)");
-    convert_cmd->add_option("PAGEFILE", page_file, "the page file, normally pages.qpd")->required();
+    auto* convert_file = convert_cmd->add_option("PAGEFILE", page_file,
+                                                 "the page file, normally pages.qpd (required)");
     convert_cmd->add_option("-o,--output", folder, "folder for qel.dat (default: current folder)")
         ->type_name("DIR");
 
@@ -79,16 +81,25 @@ int run(int argc, char** argv) {
     bool json = false;
     auto* dump_cmd = app.add_subcommand("dump", "Show the pages and buttons of a data file");
     dump_cmd->add_flag("--json", json, "print JSON, texts also as exact hex");
-    dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat")->required();
+    auto* dump_file =
+        dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat (required)");
 
     bool check_json = false;
     auto* check_cmd = app.add_subcommand(
         "check", "Tell what converting PAGEFILE would carry over and leave out; writes nothing");
     check_cmd->add_flag("--json", check_json, "print one JSON object");
-    check_cmd->add_option("PAGEFILE", page_file, "the page file, normally pages.qpd")->required();
+    auto* check_file = check_cmd->add_option("PAGEFILE", page_file,
+                                             "the page file, normally pages.qpd (required)");
 
     try {
         app.parse(argc, argv);
+        // Checked here rather than by required(): CLI11 checks required
+        // arguments before unknown ones, so "convert -x.qpd" would only say
+        // that PAGEFILE is missing instead of naming -x.qpd.
+        const std::pair<const CLI::App*, const CLI::Option*> files[] = {
+            {convert_cmd, convert_file}, {check_cmd, check_file}, {dump_cmd, dump_file}};
+        for (const auto& [command, file] : files)
+            if (*command && file->count() == 0) throw CLI::RequiredError(file->get_name());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;

@@ -128,17 +128,19 @@ Inventory take_inventory(const ProfileIndex& index) {
     return inv;
 }
 
+// An upper bound of kNoLimit takes in the numbers too large to hold, kept as kNoLimit.
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+bool below(std::uint64_t n, std::uint64_t to) { return to == kNoLimit || n < to; }
+
 // Of the button sections numbered [from, to), those a conversion would read
 // as buttons if the list reached them.
 std::vector<std::string> buttons_between(const ProfileIndex& index, const Numbered& buttons,
                                          std::uint64_t from, std::uint64_t to) {
     std::vector<std::string> out;
-    for (auto it = buttons.lower_bound(from); it != buttons.end() && it->first < to; ++it)
+    for (auto it = buttons.lower_bound(from); it != buttons.end() && below(it->first, to); ++it)
         if (lists_keys(index, it->second)) out.emplace_back(it->second);
     return out;
 }
-
-constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 
 Finding finding(FindingKind kind, std::vector<std::string> sections) {
     Finding f;
@@ -237,7 +239,7 @@ class Reporter {
                     const std::string& end_section, ListEnd why) {
         Finding headers = finding(kind, {});
         std::vector<Finding> orphans;
-        for (auto it = inv_.pages.lower_bound(from); it != inv_.pages.end() && it->first < to;
+        for (auto it = inv_.pages.lower_bound(from); it != inv_.pages.end() && below(it->first, to);
              ++it) {
             auto buttons = buttons_between(index_, it->second.buttons, 0, kNoLimit);
             if (it->second.header) {
