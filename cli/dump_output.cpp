@@ -7,12 +7,6 @@
 namespace qel::cli {
 namespace {
 
-std::string tag_name(const format::Tag& tag) {
-    std::string s;
-    for (const char c : tag) s += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return s;
-}
-
 std::size_t button_count(const ParsedDataFile& file) {
     std::size_t n = 0;
     for (const auto& p : file.pages) n += p.buttons.size();
@@ -39,7 +33,7 @@ void print_dump_text(std::ostream& out, const ParsedDataFile& file) {
             out << "  button " << b << " at " << button.offset << ", record size "
                 << button.record_size << "\n";
             for (const auto& f : button.fields) {
-                out << "    " << tag_name(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
+                out << "    " << tag_text(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
                 if (f.is_text)
                     out << "\"" << shift_jis_for_display(f.value) << "\" (" << f.value.size()
                         << " bytes)\n";
@@ -57,7 +51,7 @@ void print_dump_json(std::ostream& out, const ParsedDataFile& file) {
         for (const auto& button : page.buttons) {
             nlohmann::json fields = nlohmann::json::object();
             for (const auto& f : button.fields) {
-                fields[tag_name(f.tag)] =
+                fields[tag_text(f.tag)] =
                     f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
             }
             buttons.push_back({{"offset", button.offset},

@@ -46,6 +46,9 @@ struct ParsedDataFile {
     std::vector<ParsedPage> pages;  // the static page first
 };
 
+// A tag as it reads, its zero byte shown as \0 ("BEF\0").
+std::string tag_text(const format::Tag& tag);
+
 // Reads a whole data file, checking every tag, length and size against the format.
 ParsedDataFile parse_data_file(std::string_view bytes);
 
