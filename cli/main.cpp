@@ -21,7 +21,7 @@
 #include "version.h"
 
 #ifdef _WIN32
-#include "unicode.h"
+#include "platform/wide_text.h"
 #endif
 
 namespace {
@@ -132,10 +132,7 @@ int run(int argc, char** argv) {
 int wmain(int argc, wchar_t** wargv) {
     const qel::cli::Utf8Console console;
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        const std::wstring w(wargv[i]);
-        args.push_back(qel::utf16_to_utf8(std::u16string(w.begin(), w.end())));
-    }
+    for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     return run(argc, argv.data());

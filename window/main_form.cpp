@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "form_texts.h"
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 namespace {

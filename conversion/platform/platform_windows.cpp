@@ -9,16 +9,14 @@
 #include "../conversion_error.h"
 #include "../unicode.h"
 #include "platform.h"
+#include "wide_text.h"
 
 namespace qel::platform {
 namespace {
 
 HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-std::wstring wide(const std::string& utf8) {
-    const std::u16string w = utf8_to_utf16(utf8);
-    return std::wstring(w.begin(), w.end());
-}
+constexpr auto& wide = to_wide;  // paths go to the system as UTF-16
 
 std::string system_text(DWORD code) {
     wchar_t* text = nullptr;
@@ -176,18 +174,6 @@ bool can_replace(const std::string& path) {
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return probe.valid();
-}
-
-std::string utf16_to_cp932(std::u16string_view text) {
-    if (text.empty()) return {};
-    const auto* src = reinterpret_cast<const wchar_t*>(text.data());
-    const int n = static_cast<int>(text.size());
-    // No best fit: a character without a Shift-JIS form becomes '?', never a look-alike.
-    constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
-    const int size = WideCharToMultiByte(932, kFlags, src, n, nullptr, 0, "?", nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(932, kFlags, src, n, out.data(), size, "?", nullptr);
-    return out;
 }
 
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
