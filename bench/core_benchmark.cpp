@@ -7,6 +7,7 @@
 #include <map>
 
 #include "chunk_writer.h"
+#include "conversion_report.h"
 #include "conversion_run.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
@@ -76,6 +77,22 @@ void BM_WholeRun(benchmark::State& state, const std::string& shape) {
     std::filesystem::remove_all(folder);
 }
 
+// What `check` does: read the page file, index it, ask the run's questions
+// and look at everything else.
+void BM_CheckPageFile(benchmark::State& state, const std::string& shape) {
+    const auto folder = std::filesystem::temp_directory_path() / "qelconv-bench-check";
+    std::filesystem::create_directories(folder);
+    const auto source = folder / "pages.qpd";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << shape_text(shape);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            qel::report_conversion(qel::PageFileReader::open(source.string())));
+    std::filesystem::remove_all(folder);
+}
+
 // Every question of a run and every chunk it writes, in memory, on a reader
 // indexed once and an output whose memory is reused: the time per button must
 // not grow with the number of pages (no hidden quadratic work).
@@ -123,6 +140,8 @@ BENCHMARK_CAPTURE(BM_ReadAllButtons, max, std::string("max"))->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ReadAllButtons, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteAllButtons, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteAllButtons, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 
