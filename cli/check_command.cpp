@@ -110,6 +110,11 @@ std::string finding_line(const Finding& f) {
                                          shown_name(f.key) + ")") +
                    " cut at " + std::to_string(f.kept_bytes) + " bytes (it has " +
                    std::to_string(f.value_bytes) + ")";
+        case FindingKind::ValueShadowed:
+            return names + ": value " + std::to_string(f.position) + " (key " + shown_name(f.key) +
+                   ") not carried over: " +
+                   (f.name_cut ? "the key list cuts its name short"
+                               : "the first line of that name is read instead");
         case FindingKind::UnreadSections:
             return counted(f.sections.size(), "section", "sections") +
                    " no conversion reads: " + name_list(f.sections, kNamesShown);
@@ -134,6 +139,8 @@ const char* kind_name(FindingKind kind) {
             return "keys_past_21";
         case FindingKind::ValueCut:
             return "value_cut";
+        case FindingKind::ValueShadowed:
+            return "value_shadowed";
         case FindingKind::UnreadSections:
             return "unread_sections";
         case FindingKind::RepeatedSections:
@@ -169,6 +176,11 @@ nlohmann::json finding_json(const Finding& f) {
             break;
         case FindingKind::KeysPast21:
             j["keys_ignored"] = f.keys_ignored;
+            break;
+        case FindingKind::ValueShadowed:
+            j["key"] = shift_jis_for_display(f.key);
+            j["position"] = f.position;
+            j["name_cut"] = f.name_cut;
             break;
         case FindingKind::ValueCut:
             j["key"] = shift_jis_for_display(f.key);

@@ -277,9 +277,40 @@ class Reporter {
             f.keys_ignored = key_lines - kButtonKeys;
             report_.findings.push_back(std::move(f));
         }
-        for (std::size_t position = 0; position < kButtonKeys && position < keys.size(); ++position)
-            if (position != kUnreadButtonPosition)
-                check_value(*s, section, static_cast<int>(position), keys[position]);
+        // The key at each position, as listed: up to the first empty name.
+        std::vector<const ProfileSection::Entry*> listed;
+        for (const auto& e : s->entries()) {
+            if (!e.listed) continue;
+            if (e.name.empty()) break;
+            listed.push_back(&e);
+        }
+        for (std::size_t position = 0; position < kButtonKeys && position < keys.size();
+             ++position) {
+            if (position == kUnreadButtonPosition) continue;
+            check_value(*s, section, static_cast<int>(position), keys[position]);
+            check_shadowed(*s, section, position, keys[position], *listed[position]);
+        }
+    }
+
+    // A lookup by name finds the first line of that name, which need not be
+    // the key at this position.
+    void check_shadowed(const ProfileSection& s, const std::string& section, std::size_t position,
+                        std::string_view key, const ProfileSection::Entry& own) {
+        const std::string_view name = trim_profile_blanks(key);
+        const ProfileNameEqual equal;
+        const ProfileSection::Entry* found = nullptr;
+        for (const auto& e : s.entries()) {
+            if (equal(e.name, name)) {
+                found = &e;
+                break;
+            }
+        }
+        if (found == &own) return;
+        Finding f = finding(FindingKind::ValueShadowed, {section});
+        f.position = static_cast<int>(position);
+        f.key = own.name;
+        f.name_cut = found == nullptr;
+        report_.findings.push_back(std::move(f));
     }
 
     void check_value(const ProfileSection& s, const std::string& section, int position,

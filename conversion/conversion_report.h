@@ -19,6 +19,7 @@ enum class FindingKind {
     NumberedOver50,    // sections numbered past the last one a conversion asks for
     KeysPast21,        // a converted button section with more than 21 keys
     ValueCut,          // a value a conversion reads, longer than the platform hands over
+    ValueShadowed,     // a key whose own value is never read (an earlier key shares its name)
     UnreadSections,    // sections whose names no conversion ever asks for
     RepeatedSections,  // later copies of a section name; only the first copy is read
 };
@@ -43,12 +44,16 @@ struct Finding {
     std::size_t button_sections = 0;
     // KeysPast21: key lines after the 21st.
     std::size_t keys_ignored = 0;
-    // ValueCut: the position of the key (-1 for a PageName), its name, the
-    // value's length in the page file and what a conversion keeps of it.
+    // ValueCut, ValueShadowed: the position of the key (-1 for a PageName)
+    // and its name. ValueCut: the value's length in the page file and what a
+    // conversion keeps of it.
     int position = -1;
     std::string key;
     std::size_t value_bytes = 0;
     std::size_t kept_bytes = 0;
+    // ValueShadowed: the key list cut the name short, so that no line of the
+    // section is found by it (the value reads as empty).
+    bool name_cut = false;
 };
 
 struct ConversionReport {

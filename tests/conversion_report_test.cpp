@@ -174,6 +174,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Static: PageName cut at 2047 bytes (it has 2048)",
                     "Page0Button0: value 4 (key k4) cut at 2047 bytes (it has 3000)",
                     "Page0Button0: value 6 (key k6) cut at 2046 bytes (it has 2048)"}},
+        ReportCase{"SharedKeyNames",
+                   "[StaticButton0]\r\nk4\r\n" + std::string(button("x")).substr(5) +
+                       "K3=dropped\r\n[StaticButton1]\r\n" +
+                       [] {
+                           std::string keys;
+                           for (int i = 0; i < 21; ++i)
+                               keys += (i == 7 || i == 18 ? "k2" : "k" + std::to_string(i)) + "=" +
+                                       std::to_string(i) + "\r\n";
+                           return keys;
+                       }(),
+                   0,
+                   2,
+                   {"StaticButton0: 1 key past the 21st ignored",
+                    "StaticButton0: value 4 (key k4) not carried over: the first line of that "
+                    "name is read instead",
+                    "StaticButton1: value 7 (key k2) not carried over: the first line of that "
+                    "name is read instead"}},
+        // 21 names of 800 bytes overflow the 16 KB key list: the last one is cut
+        // short and then finds no line.
+        ReportCase{"KeyListCutsAName",
+                   "[StaticButton0]\r\n" +
+                       [] {
+                           std::string keys;
+                           for (int i = 10; i < 31; ++i)
+                               keys += "k" + std::to_string(i) + std::string(797, 'n') + "=1\r\n";
+                           return keys;
+                       }(),
+                   0,
+                   1,
+                   {"StaticButton0: value 20 (key k30" + std::string(797, 'n') +
+                    ") not carried over: the key list cuts its name short"}},
         ReportCase{"NamesMatchedAsTheReaderMatchesThem",
                    page("STATIC", "Top") + button("staticbutton0") + button("StaticButton1") +
                        button("StaticButton01") + page("pAgE0", "P") + button("PAGE0BUTTON0") +
