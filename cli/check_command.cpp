@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -72,7 +73,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 std::string with_buttons(const Finding& f) {
     if (f.button_sections == 0) return "";
     return std::string(" (with ") + (f.sections.size() == 1 ? "its " : "their ") +
-           counted(f.button_sections, "button section)", "button sections)");
+           counted(f.button_sections, "button section", "button sections") + ")";
 }
 
 std::string page_end_reason(const Finding& f) {
