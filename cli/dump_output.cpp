@@ -7,12 +7,6 @@
 namespace qel::cli {
 namespace {
 
-std::string tag_name(const format::Tag& tag) {
-    std::string s;
-    for (const char c : tag) s += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return s;
-}
-
 struct Totals {
     std::size_t pages = 0;
     std::size_t buttons = 0;
@@ -67,7 +61,7 @@ void print_dump_text(std::ostream& out, std::string_view data_file) {
             out << "  button " << buttons++ << " at " << button.offset << ", record size "
                 << button.record_size << "\n";
             for (const auto& f : button.fields) {
-                out << "    " << tag_name(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
+                out << "    " << tag_text(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
                 if (f.is_text)
                     out << "\"" << shift_jis_for_display(f.value) << "\" (" << f.value.size()
                         << " bytes)\n";
@@ -100,7 +94,7 @@ void print_dump_json(std::ostream& out, std::string_view data_file) {
         void button(const ParsedButton& button) override {
             nlohmann::json fields = nlohmann::json::object();
             for (const auto& f : button.fields)
-                fields[tag_name(f.tag)] =
+                fields[tag_text(f.tag)] =
                     f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
             const nlohmann::json doc{{"offset", button.offset},
                                      {"record_size", button.record_size},

@@ -46,6 +46,9 @@ struct ParsedDataFile {
     std::vector<ParsedPage> pages;  // the static page first
 };
 
+// A tag as it reads, its zero byte shown as \0 ("BEF\0").
+std::string tag_text(const format::Tag& tag);
+
 // Receives a data file's parts in file order, each once it is checked; a
 // fault anywhere stops the walk with DataFileFormatError.
 class DataFileVisitor {

@@ -12,6 +12,11 @@
 
 namespace qel {
 
+// A button section supplies its fields from its first 21 keys, by position;
+// the key at kUnreadButtonPosition is never read.
+constexpr std::size_t kButtonKeys = 21;
+constexpr std::size_t kUnreadButtonPosition = 18;
+
 // Largest page file the reader accepts; a legal page file is far smaller.
 constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
 
@@ -30,6 +35,9 @@ class PageFileReader {
     // field from the keys' positions. Throws ListIndexOutOfRange when a
     // position the record needs has no key.
     bool read_button(std::string_view section, ButtonRecord& record) const;
+
+    // The parsed page file, for reports on what the questions above leave unread.
+    const ProfileIndex& index() const { return *index_; }
 
   private:
     std::unique_ptr<ProfileIndex> index_;

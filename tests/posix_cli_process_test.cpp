@@ -155,9 +155,11 @@ TEST(CliProcess, PageFileThatIsNotThereIsAnError) {
                                  folder.file("fifo"), "/dev/zero", ""};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        const Ended e = run({{"convert", name, "-o", folder.str()}});
-        EXPECT_EQ(e.code, 1);
-        EXPECT_NE(e.err.find("を読み込めません ("), std::string::npos) << e.err;
+        for (const Ended& e :
+             {run({{"convert", name, "-o", folder.str()}}), run({{"check", name}})}) {
+            EXPECT_EQ(e.code, 1);
+            EXPECT_NE(e.err.find("を読み込めません ("), std::string::npos) << e.err;
+        }
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo", "pages.qpd", "qel.dat"}));
         EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
     }

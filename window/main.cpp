@@ -11,15 +11,15 @@
 #include "open_dialog.h"
 #include "page_file_converter.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 #include "resource_ids.h"
-#include "wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
     const std::wstring title =
-        qel::window::application_title(qel::window::to_wide(qel::platform::program_path()));
+        qel::window::application_title(qel::to_wide(qel::platform::program_path()));
     const auto icon =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                                       0, 0, LR_DEFAULTSIZE | LR_SHARED));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "form_texts.h"
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 namespace {
