@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion_error.h"
 #include "file_system.h"
 #include "page_file_reader.h"
 #include "terminal_text.h"
@@ -242,6 +243,8 @@ int check(const std::string& page_file, bool json, std::ostream& out) {
 void print_findings(const std::string& page_file, std::ostream& err) {
     try {
         for (const auto& line : finding_lines(report_on(page_file))) err << line << "\n";
+    } catch (const RunInterrupted&) {
+        // Asked to stop: the conversion is done, the report is what is cut short.
     } catch (const std::exception& e) {
         // The conversion is done; the page file changed or went away since.
         err << "qelconv-cli: no report of what was left out: " << terminal_safe(e.what()) << "\n";

@@ -74,7 +74,8 @@ int convert(const std::string& page_file, const std::string& folder) {
               << summary.numbered_pages + 1 << " pages (static + " << summary.numbered_pages
               << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
     check_standard_output();
-    qel::cli::print_findings(absolute_path(page_file), std::cerr);
+    // The new qel.dat is in place: a stop request from here on only cuts the report short.
+    if (!qel::stop_requested()) qel::cli::print_findings(absolute_path(page_file), std::cerr);
     return 0;
 }
 
@@ -100,7 +101,18 @@ int fail(const std::string& message) {
     return kExitFailure;
 }
 
+// For what is printed outside a command (help, version).
+int finish_output() {
+    try {
+        check_standard_output();
+        return 0;
+    } catch (const ToolError& e) {
+        return fail(e.what());
+    }
+}
+
 int run(int argc, char** argv) {
+    const qel::cli::StopOnSignals stop_on_signals;
     CLI::App app{"qelconv-cli " QELCONV_VERSION_STRING
                  ": converts a 1.26 page file (pages.qpd) into the 2.0.2 data file qel.dat"};
     app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING);
@@ -141,10 +153,10 @@ int run(int argc, char** argv) {
             if (*command && file->count() == 0) throw CLI::RequiredError(file->get_name());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        return 0;
+        return finish_output();
     } catch (const CLI::CallForVersion& e) {
         std::cout << e.what() << "\n";
-        return 0;
+        return finish_output();
     } catch (const CLI::ParseError& e) {
         std::cerr << "qelconv-cli: " << qel::cli::terminal_safe(e.what()) << "\n"
                   << "usage: qelconv-cli convert PAGEFILE [-o DIR] | check [--json] PAGEFILE"
@@ -153,7 +165,6 @@ int run(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const qel::cli::StopOnSignals stop_on_signals;
     try {
         int code = 0;
         if (*convert_cmd)
@@ -163,7 +174,9 @@ int run(int argc, char** argv) {
             check_standard_output();
         } else
             code = dump(data_file, json);
-        if (const int signal = qel::stop_requested()) return qel::cli::exit_code_for_signal(signal);
+        // A conversion that returned has replaced qel.dat: it reports success whatever came after.
+        if (const int signal = qel::stop_requested(); signal && !*convert_cmd)
+            return qel::cli::exit_code_for_signal(signal);
         return code;
     } catch (const qel::RunInterrupted& e) {
         fail(e.what());

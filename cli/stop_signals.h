@@ -5,8 +5,9 @@ namespace qel::cli {
 // While it lives, the signals that ask a program to end (SIGINT, SIGTERM,
 // SIGHUP; on Windows Ctrl+C, Ctrl+Break and closing the console) stop the
 // run between steps instead of killing the process, so its closing steps
-// still delete the working files. A file-size limit (SIGXFSZ) no longer
-// kills the process: the write fails with its own message instead.
+// still delete the working files. A file-size limit (SIGXFSZ) and a closed
+// pipe (SIGPIPE) no longer kill the process: the write fails with its own
+// message instead.
 class StopOnSignals {
   public:
     StopOnSignals();

@@ -20,11 +20,14 @@ StopOnSignals::StopOnSignals() {
     action.sa_flags = 0;
     for (const int s : kStopSignals) sigaction(s, &action, nullptr);
     signal(SIGXFSZ, SIG_IGN);
+    // A closed pipe on standard output is then a failed write, reported as such.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 StopOnSignals::~StopOnSignals() {
     for (const int s : kStopSignals) signal(s, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace qel::cli

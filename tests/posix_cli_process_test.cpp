@@ -36,7 +36,7 @@ struct Ended {
 struct Launch {
     std::vector<std::string> args;
     std::string cwd;
-    std::string stdout_path;  // empty: a file of the test's own
+    std::string stdout_path;  // empty: a file of the test's own; "|" a pipe nobody reads
     rlim_t file_size_limit = RLIM_INFINITY;
     rlim_t memory_limit = RLIM_INFINITY;
 };
@@ -47,7 +47,15 @@ Process start(const Launch& launch, const TempFolder& logs) {
     p.pid = fork();
     if (p.pid == 0) {
         if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(120);
-        const int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        if (launch.stdout_path == "|") {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            out = ends[1];
+        } else {
+            out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0) _exit(121);
         dup2(out, 1);
@@ -69,8 +77,8 @@ Ended wait_for(const Process& p) {
     int status = 0;
     waitpid(p.pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return {code, p.out_path == "/dev/full" ? "" : test::read_bytes(p.out_path),
-            test::read_bytes(p.err_path)};
+    const bool kept = p.out_path != "/dev/full" && p.out_path != "|";
+    return {code, kept ? test::read_bytes(p.out_path) : "", test::read_bytes(p.err_path)};
 }
 
 Ended run(const Launch& launch) {
@@ -110,6 +118,30 @@ TEST(CliProcess, StopSignalsEndTheRunThroughItsClosingSteps) {
     }
 }
 
+// Once "qel.dat" is replaced the conversion has succeeded: a stop request
+// then only cuts short the report that follows, and the exit says success.
+TEST(CliProcess, StopAfterTheDataFileIsReplacedIsStillSuccess) {
+    const TempFolder folder;
+    const TempFolder logs;
+    std::string file = "[Static]\nPageName=new\n";
+    for (int i = 0; i < 1500000; ++i) file += "[X" + std::to_string(i) + "]\na=1\n";
+    test::write_bytes(folder.file("pages.qpd"), file);
+    test::write_bytes(folder.file("qel.dat"), "earlier");
+    const Process p = start({{"convert", folder.file("pages.qpd"), "-o", folder.str()}}, logs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (test::read_bytes(folder.file("qel.dat")) == "earlier" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    int status = 0;
+    // The report of 1.5 million unread sections takes far longer than this.
+    ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the run ended before it could be stopped";
+    kill(p.pid, SIGINT);
+    const Ended e = wait_for(p);
+    EXPECT_EQ(e.code, 0) << e.err;
+    EXPECT_NE(test::read_bytes(folder.file("qel.dat")), "earlier");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
+}
+
 TEST(CliProcess, FileSizeLimitIsAWriteFailureNotACrash) {
     const TempFolder folder;
     std::string file = "[Static]\nPageName=x\n";
@@ -136,12 +168,17 @@ TEST(CliProcess, StandardOutputThatCannotBeWrittenIsAFailure) {
         {"convert", folder.file("pages.qpd"), "-o", folder.str()},
         {"dump", folder.file("qel.dat")},
         {"dump", "--json", folder.file("qel.dat")},
+        {"check", folder.file("pages.qpd")},
+        {"--help"},
+        {"--version"},
     };
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
-        const Ended e = run({args, "", "/dev/full"});
-        EXPECT_EQ(e.code, 1);
-        EXPECT_NE(e.err.find("標準出力に書き込めません"), std::string::npos) << e.err;
+    for (const char* where : {"/dev/full", "|"}) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(std::string(where) + " " + args[0]);
+            const Ended e = run({args, "", where});
+            EXPECT_EQ(e.code, 1);
+            EXPECT_NE(e.err.find("標準出力に書き込めません"), std::string::npos) << e.err;
+        }
     }
 }
 

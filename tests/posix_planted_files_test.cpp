@@ -96,10 +96,13 @@ TEST(PlantedFiles, DataFileNameIsReplacedNotWrittenThrough) {
     ASSERT_EQ(lstat(folder.file("qel.dat").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 
-    ASSERT_EQ(chmod(folder.file("qel.dat").c_str(), 0600), 0);
-    run_conversion(outside.file("pages.qpd"), folder.str());
-    ASSERT_EQ(lstat(folder.file("qel.dat").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const mode_t mode : {0600u, 0640u, 0200u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(folder.file("qel.dat").c_str(), mode), 0);
+        run_conversion(outside.file("pages.qpd"), folder.str());
+        ASSERT_EQ(lstat(folder.file("qel.dat").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "../conversion_error.h"
 #include "../file_system.h"
@@ -152,11 +153,16 @@ class PosixRunFile final : public RunFile {
         // Renaming a name that no longer holds this file would move someone else's file.
         if (!still_named()) throw CannotCreateFile(target);
         struct stat replaced {};
+        std::optional<mode_t> kept;
         if (fstatat(folder_->get(), name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(replaced.st_mode))
-            fchmod(fd_.get(), replaced.st_mode & 0777);
+            kept = replaced.st_mode & 0777;
+        // Until the rename the owner keeps reading and writing: a run killed in
+        // between must leave a file the next run can take over.
+        if (kept) fchmod(fd_.get(), *kept | S_IRUSR | S_IWUSR);
         if (renameat(folder_->get(), name_.c_str(), folder_->get(), name.c_str()) != 0)
             throw CannotCreateFile(target);
+        if (kept && (*kept & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) fchmod(fd_.get(), *kept);
         name_ = name;
         path_ = target;
         // The rename is only durable once the folder is on disk too.
