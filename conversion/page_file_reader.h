@@ -30,9 +30,15 @@ class PageFileReader {
     // field from the keys' positions. Throws ListIndexOutOfRange when a
     // position the record needs has no key.
     bool read_button(std::string_view section, ButtonRecord& record) const;
+    // The same, with texts that are views into this reader's text.
+    bool read_button(std::string_view section, ButtonView& button) const;
 
   private:
     std::unique_ptr<ProfileIndex> index_;
 };
+
+// Fills a button from one parsed button section, as read_button does; false
+// when the section has no keys. Throws ListIndexOutOfRange.
+bool read_button_section(const ProfileSection& section, ButtonView& button);
 
 }  // namespace qel
