@@ -249,7 +249,7 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
     test::write_bytes(source(), file);
     test::write_bytes(dir.file("qel.dat"), "earlier");
     const std::pair<const char*, std::uint64_t> faults[] = {
-        {kStaticWorkFileName, 0},  {kStaticWorkFileName, 20}, {kPagesWorkFileName, 0},
+        {kStaticWorkFileName, 0},  {kStaticWorkFileName, 10}, {kPagesWorkFileName, 0},
         {kPagesWorkFileName, 300}, {kDataTempFileName, 0},    {kDataTempFileName, 20},
         {kDataTempFileName, 1000}};
     for (const auto& [name, after] : faults) {
