@@ -109,6 +109,8 @@ class RunPages final : public PageSink {
         gather_.build(name, buttons);
         (numbered ? pages_file_ : static_file_).write_gather(gather_.slices());
         data_file_.write_gather(gather_.slices());
+        // The disk writes the data file while the next pages are read.
+        data_file_.start_flush();
     }
 
   private:

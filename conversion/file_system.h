@@ -65,6 +65,9 @@ class RunFile : public OutputStream {
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Throws CannotWriteFile.
     virtual void flush_to_disk() = 0;
+    // Starts writing what was written so far to disk without waiting for
+    // it, so that flush_to_disk later has less to wait for. A hint only.
+    virtual void start_flush() noexcept {}
     // Appends every byte of `from`, another file of the same run.
     virtual void append(RunFile& from);
     // Deletes the name and lets the file go; a name that cannot be deleted

@@ -151,6 +151,7 @@ class ScriptedRunFile final : public RunFile {
         files_.before(Step::Flush, name_);
         real_->flush_to_disk();
     }
+    void start_flush() noexcept override { real_->start_flush(); }
     // Appending goes byte by byte through write(), so faults see it.
     void remove() noexcept override {
         try {

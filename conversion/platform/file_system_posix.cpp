@@ -170,6 +170,14 @@ class PosixRunFile final : public RunFile {
             if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
         }
     }
+#ifdef __linux__
+    void start_flush() noexcept override {
+        const off_t end = lseek(fd_.get(), 0, SEEK_CUR);
+        if (end <= started_) return;
+        if (sync_file_range(fd_.get(), started_, end - started_, SYNC_FILE_RANGE_WRITE) == 0)
+            started_ = end;
+    }
+#endif
     void flush_to_disk() override {
         while (fsync(fd_.get()) != 0)
             if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
@@ -234,6 +242,7 @@ class PosixRunFile final : public RunFile {
     std::string path_;
     Descriptor fd_;
     FileIdentity identity_;
+    off_t started_ = 0;  // bytes before this offset are on their way to disk
 };
 
 class PosixRunFolder final : public RunFolder {
