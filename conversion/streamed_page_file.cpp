@@ -92,7 +92,8 @@ void StreamedPageFile::index(InputFile& file) {
     }
     if (has_byte_order_mark(std::string_view(start, have))) {
         std::string bytes(start, have);
-        bytes += read_whole_file(file, kMaxPageFileBytes - have);
+        bytes += read_whole_file(file, kMaxPageFileBytes);
+        if (bytes.size() > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
         decoded_ = std::make_unique<MemoryInputFile>(path, decode_page_file(std::move(bytes)));
         file_ = decoded_.get();
         index(*decoded_);
