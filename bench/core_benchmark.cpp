@@ -94,7 +94,6 @@ BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_30, std::string("scaling-30"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ConvertInMemory, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, max, std::string("max"))->Unit(benchmark::kMillisecond);
