@@ -161,27 +161,42 @@ void StreamedPageFile::index(InputFile& file) {
             add_header(*name, line_begin, size_);
     }
 
-    by_hash_.reserve(headers_.size());
+    build_table();
+}
+
+std::string_view StreamedPageFile::name_of(std::uint32_t header) const {
+    return std::string_view(names_).substr(headers_[header].name_begin, headers_[header].name_size);
+}
+
+// A table, not a sorted list: the index is built in time linear in the
+// number of sections.
+void StreamedPageFile::build_table() {
+    std::size_t size = 16;
+    while (size < 2 * headers_.size()) size *= 2;
+    slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
     const ProfileNameHash hash;
-    for (std::uint32_t i = 0; i < headers_.size(); ++i)
-        by_hash_.push_back({static_cast<std::uint32_t>(hash(std::string_view(names_).substr(
-                                headers_[i].name_begin, headers_[i].name_size))),
-                            i});
-    std::sort(by_hash_.begin(), by_hash_.end());
+    const ProfileNameEqual equal;
+    for (std::uint32_t i = 0; i < headers_.size(); ++i) {
+        const std::string_view name = name_of(i);
+        for (std::size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot] == 0) {
+                slots_[slot] = i + 1;
+                break;
+            }
+            if (equal(name_of(slots_[slot] - 1), name)) break;  // a later copy
+        }
+    }
 }
 
 std::optional<StreamedPageFile::SectionId> StreamedPageFile::find(std::string_view name,
                                                                   bool trim_name) const {
     if (trim_name) name = trim_profile_blanks(name);
-    const auto h = static_cast<std::uint32_t>(ProfileNameHash{}(name));
+    const std::size_t mask = slots_.size() - 1;
     const ProfileNameEqual equal;
-    // Only a section's first copy counts: the slots of one hash are in file order.
-    for (auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), HashSlot{h, 0});
-         it != by_hash_.end() && it->hash == h; ++it) {
-        const Header& header = headers_[it->header];
-        if (equal(std::string_view(names_).substr(header.name_begin, header.name_size), name))
-            return it->header;
-    }
+    for (std::size_t slot = ProfileNameHash{}(name)&mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask)
+        if (equal(name_of(slots_[slot] - 1), name)) return slots_[slot] - 1;
     return std::nullopt;
 }
 

@@ -55,6 +55,8 @@ class StreamedPageFile {
   private:
     void index(InputFile& file);
     void add_header(std::string_view name, std::uint64_t line_begin, std::uint64_t body_begin);
+    void build_table();
+    std::string_view name_of(std::uint32_t header) const;
     // Room for `bytes` in the buffer, keeping its first `kept` bytes.
     char* reserve(std::size_t bytes, std::size_t kept = 0);
     std::uint64_t end_of(SectionId id) const;
@@ -67,11 +69,6 @@ class StreamedPageFile {
         std::uint32_t line_begin;  // where the previous section's lines end
         std::uint32_t body_begin;
     };
-    struct HashSlot {
-        std::uint32_t hash;
-        std::uint32_t header;
-        auto operator<=>(const HashSlot&) const = default;
-    };
 
     InputFile* file_;
     std::unique_ptr<MemoryInputFile> decoded_;  // a marked file, decoded
@@ -79,7 +76,10 @@ class StreamedPageFile {
     std::uint64_t size_ = 0;  // what the first pass read
     std::string names_;
     std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
-    std::vector<HashSlot> by_hash_;
+    // Open addressing, header index + 1 (0: empty). Only a name's first
+    // copy is entered: the one every lookup finds, and copies of one name
+    // cannot pile up into one long run of slots.
+    std::vector<std::uint32_t> slots_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
 };
