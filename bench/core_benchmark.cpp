@@ -7,6 +7,7 @@
 #include <map>
 
 #include "chunk_writer.h"
+#include "conversion_report.h"
 #include "conversion_run.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
@@ -54,16 +55,35 @@ void BM_StreamSections(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_WholeRun(benchmark::State& state, const std::string& shape) {
-    const auto folder = std::filesystem::temp_directory_path() / "qelconv-bench";
-    std::filesystem::create_directories(folder);
-    const auto source = folder / "pages.qpd";
-    {
-        std::ofstream out(source, std::ios::binary);
-        out << shape_text(shape);
+// A folder holding the shape as pages.qpd, removed with everything in it.
+class ShapeFolder {
+  public:
+    explicit ShapeFolder(const std::string& shape)
+        : folder_(std::filesystem::temp_directory_path() / "qelconv-bench") {
+        std::filesystem::create_directories(folder_);
+        std::ofstream(source(), std::ios::binary) << shape_text(shape);
     }
-    for (auto _ : state) qel::run_conversion(source.string(), folder.string());
-    std::filesystem::remove_all(folder);
+    ~ShapeFolder() { std::filesystem::remove_all(folder_); }
+    ShapeFolder(const ShapeFolder&) = delete;
+    ShapeFolder& operator=(const ShapeFolder&) = delete;
+    std::string folder() const { return folder_.string(); }
+    std::string source() const { return (folder_ / "pages.qpd").string(); }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+void BM_WholeRun(benchmark::State& state, const std::string& shape) {
+    const ShapeFolder files(shape);
+    for (auto _ : state) qel::run_conversion(files.source(), files.folder());
+}
+
+// What `check` does: read the page file, index it, ask the run's questions
+// and look at everything else.
+void BM_CheckPageFile(benchmark::State& state, const std::string& shape) {
+    const ShapeFolder files(shape);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qel::report_conversion(qel::PageFileReader::open(files.source())));
 }
 
 // Every question of a run and every chunk it writes, in memory, through the
@@ -96,6 +116,8 @@ BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 

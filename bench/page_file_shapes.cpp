@@ -1,5 +1,6 @@
 #include "page_file_shapes.h"
 
+#include <charconv>
 #include <random>
 
 namespace qel::bench {
@@ -70,8 +71,12 @@ std::string make_page_file(const std::string& shape) {
         return s;
     }
     if (shape.starts_with("scaling-")) {
-        const int pages = std::stoi(shape.substr(8));
-        if (pages >= 0 && pages <= kPages) return Generator(5, 60).page_file(pages);
+        const char* const first = shape.data() + 8;
+        const char* const last = shape.data() + shape.size();
+        int pages = -1;
+        const auto [end, error] = std::from_chars(first, last, pages);
+        if (error == std::errc() && end == last && end != first && pages >= 0 && pages <= kPages)
+            return Generator(5, 60).page_file(pages);
     }
     return {};
 }

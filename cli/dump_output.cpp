@@ -7,16 +7,21 @@
 namespace qel::cli {
 namespace {
 
-std::string tag_name(const format::Tag& tag) {
-    std::string s;
-    for (const char c : tag) s += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return s;
-}
+struct Totals {
+    std::size_t pages = 0;
+    std::size_t buttons = 0;
+};
 
-std::size_t button_count(const ParsedDataFile& file) {
-    std::size_t n = 0;
-    for (const auto& p : file.pages) n += p.buttons.size();
-    return n;
+// A first walk checks the whole file and counts what the first lines announce.
+Totals count(std::string_view data_file) {
+    struct Count final : DataFileVisitor {
+        void begin_page(const ParsedPage&) override { ++totals.pages; }
+        void button(const ParsedButton&) override { ++totals.buttons; }
+        void end_page() override {}
+        Totals totals;
+    } counter;
+    walk_data_file(data_file, counter);
+    return counter.totals;
 }
 
 nlohmann::json text_json(const std::string& bytes) {
@@ -24,22 +29,39 @@ nlohmann::json text_json(const std::string& bytes) {
         {"text", shift_jis_for_display(bytes)}, {"hex", hex_bytes(bytes)}, {"bytes", bytes.size()}};
 }
 
+// A value laid out as it would be inside the whole document at that depth,
+// so the streamed output is the same text a single dump(2) gives.
+std::string nested(const nlohmann::json& value, std::size_t depth) {
+    std::string text = value.dump(2);
+    const std::string indent(2 * depth, ' ');
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        out.push_back(c);
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
 }  // namespace
 
-void print_dump_text(std::ostream& out, const ParsedDataFile& file) {
-    out << "data file: " << file.size << " bytes, " << file.pages.size() << " pages (static + "
-        << file.pages.size() - 1 << "), " << button_count(file) << " buttons\n";
-    for (std::size_t p = 0; p < file.pages.size(); ++p) {
-        const auto& page = file.pages[p];
-        out << (p == 0 ? std::string("static page") : "page " + std::to_string(p - 1)) << " at "
-            << page.offset << ", size " << page.page_size << ", name \""
-            << shift_jis_for_display(page.name) << "\" (" << page.name.size() << " bytes)\n";
-        for (std::size_t b = 0; b < page.buttons.size(); ++b) {
-            const auto& button = page.buttons[b];
-            out << "  button " << b << " at " << button.offset << ", record size "
+void print_dump_text(std::ostream& out, std::string_view data_file) {
+    const Totals totals = count(data_file);
+    out << "data file: " << data_file.size() << " bytes, " << totals.pages << " pages (static + "
+        << totals.pages - 1 << "), " << totals.buttons << " buttons\n";
+    struct Print final : DataFileVisitor {
+        explicit Print(std::ostream& o) : out(o) {}
+        void begin_page(const ParsedPage& page) override {
+            out << (pages == 0 ? std::string("static page") : "page " + std::to_string(pages - 1))
+                << " at " << page.offset << ", size " << page.page_size << ", name \""
+                << shift_jis_for_display(page.name) << "\" (" << page.name.size() << " bytes)\n";
+            buttons = 0;
+        }
+        void button(const ParsedButton& button) override {
+            out << "  button " << buttons++ << " at " << button.offset << ", record size "
                 << button.record_size << "\n";
             for (const auto& f : button.fields) {
-                out << "    " << tag_name(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
+                out << "    " << tag_text(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
                 if (f.is_text)
                     out << "\"" << shift_jis_for_display(f.value) << "\" (" << f.value.size()
                         << " bytes)\n";
@@ -47,33 +69,52 @@ void print_dump_text(std::ostream& out, const ParsedDataFile& file) {
                     out << f.integer << "\n";
             }
         }
-    }
+        void end_page() override { ++pages; }
+        std::ostream& out;
+        std::size_t pages = 0;
+        std::size_t buttons = 0;
+    } print(out);
+    walk_data_file(data_file, print);
 }
 
-void print_dump_json(std::ostream& out, const ParsedDataFile& file) {
-    nlohmann::json pages = nlohmann::json::array();
-    for (const auto& page : file.pages) {
-        nlohmann::json buttons = nlohmann::json::array();
-        for (const auto& button : page.buttons) {
-            nlohmann::json fields = nlohmann::json::object();
-            for (const auto& f : button.fields) {
-                fields[tag_name(f.tag)] =
-                    f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
-            }
-            buttons.push_back({{"offset", button.offset},
-                               {"record_size", button.record_size},
-                               {"fields", fields}});
+void print_dump_json(std::ostream& out, std::string_view data_file) {
+    const Totals totals = count(data_file);
+    // Keys in the order the JSON library sorts them.
+    out << "{\n  \"button_count\": " << totals.buttons << ",\n  \"page_count\": " << totals.pages
+        << ",\n  \"pages\": [";
+    struct Print final : DataFileVisitor {
+        explicit Print(std::ostream& o) : out(o) {}
+        void begin_page(const ParsedPage& page) override {
+            out << (pages++ == 0 ? "\n" : ",\n") << "    {\n      \"buttons\": [";
+            name = text_json(page.name);
+            offset = page.offset;
+            size = page.page_size;
+            buttons = 0;
         }
-        pages.push_back({{"offset", page.offset},
-                         {"page_size", page.page_size},
-                         {"name", text_json(page.name)},
-                         {"buttons", buttons}});
-    }
-    const nlohmann::json doc{{"size", file.size},
-                             {"page_count", file.pages.size()},
-                             {"button_count", button_count(file)},
-                             {"pages", pages}};
-    out << doc.dump(2) << "\n";
+        void button(const ParsedButton& button) override {
+            nlohmann::json fields = nlohmann::json::object();
+            for (const auto& f : button.fields)
+                fields[tag_text(f.tag)] =
+                    f.is_text ? text_json(f.value) : nlohmann::json(f.integer);
+            const nlohmann::json doc{{"offset", button.offset},
+                                     {"record_size", button.record_size},
+                                     {"fields", std::move(fields)}};
+            out << (buttons++ == 0 ? "\n        " : ",\n        ") << nested(doc, 4);
+        }
+        void end_page() override {
+            out << (buttons == 0 ? "]" : "\n      ]") << ",\n      \"name\": " << nested(name, 3)
+                << ",\n      \"offset\": " << offset << ",\n      \"page_size\": " << size
+                << "\n    }";
+        }
+        std::ostream& out;
+        std::size_t pages = 0;
+        std::size_t buttons = 0;
+        nlohmann::json name;
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+    } print(out);
+    walk_data_file(data_file, print);
+    out << "\n  ],\n  \"size\": " << data_file.size() << "\n}\n";
 }
 
 }  // namespace qel::cli

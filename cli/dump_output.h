@@ -1,12 +1,16 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
 #include "data_file_parser.h"
 
 namespace qel::cli {
 
-void print_dump_text(std::ostream& out, const ParsedDataFile& file);
-void print_dump_json(std::ostream& out, const ParsedDataFile& file);
+// Both print as they walk the data file: memory stays near the file's own
+// size whatever its shape. The file is checked whole before the first line,
+// so a damaged file prints only its DataFileFormatError.
+void print_dump_text(std::ostream& out, std::string_view data_file);
+void print_dump_json(std::ostream& out, std::string_view data_file);
 
 }  // namespace qel::cli

@@ -1,6 +1,7 @@
-// qelconv-cli: converts a page file into "qel.dat" and shows a data file's
-// structure. Exit codes: 0 success, 1 a failed conversion or a damaged data
-// file, 2 wrong usage.
+// qelconv-cli: converts a page file into "qel.dat", tells what a conversion
+// leaves out, and shows a data file's structure. Exit codes: 0 success, 1 a
+// failed conversion or a damaged data file, 2 wrong usage, 3 (check) something
+// would be left out.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -9,8 +10,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "check_command.h"
 #include "console.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -23,7 +26,7 @@
 #include "version.h"
 
 #ifdef _WIN32
-#include "unicode.h"
+#include "platform/wide_text.h"
 #endif
 
 namespace {
@@ -71,6 +74,7 @@ int convert(const std::string& page_file, const std::string& folder) {
               << summary.numbered_pages + 1 << " pages (static + " << summary.numbered_pages
               << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
     check_standard_output();
+    qel::cli::print_findings(absolute_path(page_file), std::cerr);
     return 0;
 }
 
@@ -79,11 +83,10 @@ int dump(const std::string& data_file, bool json) {
     const auto bytes = qel::read_whole_file(*qel::system_file_system().open_input(path),
                                             qel::format::kMaxDataFileBytes);
     try {
-        const auto parsed = qel::parse_data_file(bytes);
         if (json)
-            qel::cli::print_dump_json(std::cout, parsed);
+            qel::cli::print_dump_json(std::cout, bytes);
         else
-            qel::cli::print_dump_text(std::cout, parsed);
+            qel::cli::print_dump_text(std::cout, bytes);
     } catch (const qel::DataFileFormatError& e) {
         throw qel::ConversionError(path + ": " + e.what());
     }
@@ -108,7 +111,8 @@ int run(int argc, char** argv) {
     std::string folder = ".";
     auto* convert_cmd = app.add_subcommand(
         "convert", "Convert PAGEFILE into qel.dat in DIR (working files go there too)");
-    convert_cmd->add_option("PAGEFILE", page_file, "the page file, normally pages.qpd")->required();
+    auto* convert_file = convert_cmd->add_option("PAGEFILE", page_file,
+                                                 "the page file, normally pages.qpd (required)");
     convert_cmd->add_option("-o,--output", folder, "folder for qel.dat (default: current folder)")
         ->type_name("DIR");
 
@@ -116,10 +120,25 @@ int run(int argc, char** argv) {
     bool json = false;
     auto* dump_cmd = app.add_subcommand("dump", "Show the pages and buttons of a data file");
     dump_cmd->add_flag("--json", json, "print JSON, texts also as exact hex");
-    dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat")->required();
+    auto* dump_file =
+        dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat (required)");
+
+    bool check_json = false;
+    auto* check_cmd = app.add_subcommand(
+        "check", "Tell what converting PAGEFILE would carry over and leave out; writes nothing");
+    check_cmd->add_flag("--json", check_json, "print one JSON object");
+    auto* check_file = check_cmd->add_option("PAGEFILE", page_file,
+                                             "the page file, normally pages.qpd (required)");
 
     try {
         app.parse(argc, argv);
+        // Checked here rather than by required(): CLI11 checks required
+        // arguments before unknown ones, so "convert -x.qpd" would only say
+        // that PAGEFILE is missing instead of naming -x.qpd.
+        const std::pair<const CLI::App*, const CLI::Option*> files[] = {
+            {convert_cmd, convert_file}, {check_cmd, check_file}, {dump_cmd, dump_file}};
+        for (const auto& [command, file] : files)
+            if (*command && file->count() == 0) throw CLI::RequiredError(file->get_name());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
@@ -128,14 +147,22 @@ int run(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "qelconv-cli: " << qel::cli::terminal_safe(e.what()) << "\n"
-                  << "usage: qelconv-cli convert PAGEFILE [-o DIR] | dump [--json] DATAFILE"
+                  << "usage: qelconv-cli convert PAGEFILE [-o DIR] | check [--json] PAGEFILE"
+                     " | dump [--json] DATAFILE"
                      " | --help | --version\n";
         return kExitUsage;
     }
 
     const qel::cli::StopOnSignals stop_on_signals;
     try {
-        const int code = *convert_cmd ? convert(page_file, folder) : dump(data_file, json);
+        int code = 0;
+        if (*convert_cmd)
+            code = convert(page_file, folder);
+        else if (*check_cmd) {
+            code = qel::cli::check(absolute_path(page_file), check_json, std::cout);
+            check_standard_output();
+        } else
+            code = dump(data_file, json);
         if (const int signal = qel::stop_requested()) return qel::cli::exit_code_for_signal(signal);
         return code;
     } catch (const qel::RunInterrupted& e) {
@@ -155,10 +182,7 @@ int run(int argc, char** argv) {
 int wmain(int argc, wchar_t** wargv) {
     const qel::cli::Utf8Console console;
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        const std::wstring w(wargv[i]);
-        args.push_back(qel::utf16_to_utf8(std::u16string(w.begin(), w.end())));
-    }
+    for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     return run(argc, argv.data());

@@ -7,17 +7,6 @@
 namespace qel {
 namespace {
 
-std::string tag_text(const format::Tag& tag) {
-    std::string s;
-    for (const char c : tag) {
-        if (c == '\0')
-            s += "\\0";
-        else
-            s.push_back(c);
-    }
-    return s;
-}
-
 class Cursor {
   public:
     Cursor(std::string_view bytes, std::size_t begin, std::size_t end)
@@ -55,6 +44,21 @@ class Cursor {
         const auto v = bytes_.substr(at_, n);
         at_ += n;
         return v;
+    }
+
+    // A chunk's tag and size, checked to fit in what is left; returns a
+    // cursor over its content and moves past the chunk.
+    Cursor chunk(const format::Tag& tag, const char* size_name, const char* container,
+                 std::uint32_t& size) {
+        expect_tag(tag);
+        const std::size_t size_at = at_;
+        size = le32(size_name);
+        if (size > left())
+            fail(size_at,
+                 std::string(size_name) + " " + std::to_string(size) + " runs past " + container);
+        Cursor content(bytes_, at_, at_ + size);
+        at_ += size;
+        return content;
     }
 
     // A zero-terminated text value of length field n.
@@ -95,33 +99,36 @@ ParsedField read_field(Cursor& c, const format::Tag& tag, char kind) {
     return f;
 }
 
-ParsedButton read_button(std::string_view bytes, Cursor& page) {
+ParsedButton read_button(Cursor& page) {
     ParsedButton b{page.at(), 0, {}};
-    page.expect_tag(format::kButtonTag);
-    const std::size_t size_at = page.at();
-    b.record_size = page.le32("record size");
-    if (b.record_size > page.left())
-        page.fail(size_at, "record size " + std::to_string(b.record_size) + " runs past its page");
-    Cursor c(bytes, page.at(), page.at() + b.record_size);
+    Cursor c = page.chunk(format::kButtonTag, "record size", "its page", b.record_size);
     for (const auto& t : format::kTextTags) b.fields.push_back(read_field(c, t, 't'));
     for (const auto& t : format::kIntegerTags) b.fields.push_back(read_field(c, t, 'i'));
     for (const auto& t : format::kByteTags) b.fields.push_back(read_field(c, t, 'b'));
     b.fields.push_back(read_field(c, format::kEndTag, 'e'));
     if (c.left() != 0) c.fail(c.at(), "bytes left in the button after its end entry");
-    page.take(b.record_size, "button");
     return b;
 }
 
 }  // namespace
+
+std::string tag_text(const format::Tag& tag) {
+    std::string s;
+    for (const char c : tag) {
+        if (c == '\0')
+            s += "\\0";
+        else
+            s.push_back(c);
+    }
+    return s;
+}
 
 DataFileFormatError::DataFileFormatError(std::uint64_t offset, const std::string& what)
     : std::runtime_error("not a well-formed data file: at byte " + std::to_string(offset) + ": " +
                          what),
       offset_(offset) {}
 
-ParsedDataFile parse_data_file(std::string_view bytes) {
-    ParsedDataFile file;
-    file.size = bytes.size();
+void walk_data_file(std::string_view bytes, DataFileVisitor& visitor) {
     Cursor c(bytes, 0, bytes.size());
     const auto header = c.take(format::kHeader.size(), "header");
     for (std::size_t i = 0; i < header.size(); ++i)
@@ -130,20 +137,28 @@ ParsedDataFile parse_data_file(std::string_view bytes) {
     if (c.left() == 0) c.fail(c.at(), "no static page after the header");
     while (c.left() > 0) {
         ParsedPage p{c.at(), 0, {}, {}};
-        c.expect_tag(format::kPageTag);
-        const std::size_t size_at = c.at();
-        p.page_size = c.le32("page size");
-        if (p.page_size > c.left())
-            c.fail(size_at, "page size " + std::to_string(p.page_size) + " runs past the file");
-        Cursor page(bytes, c.at(), c.at() + p.page_size);
+        Cursor page = c.chunk(format::kPageTag, "page size", "the file", p.page_size);
         const std::size_t caption_at = page.at();
         page.expect_tag(format::kCaptionTag);
         p.name = page.text(page.le32("caption length"), caption_at);
-        while (page.left() > 0) p.buttons.push_back(read_button(bytes, page));
-        c.take(p.page_size, "page");
-        file.pages.push_back(std::move(p));
+        visitor.begin_page(p);
+        while (page.left() > 0) visitor.button(read_button(page));
+        visitor.end_page();
     }
-    return file;
+}
+
+ParsedDataFile parse_data_file(std::string_view bytes) {
+    struct Collect final : DataFileVisitor {
+        void begin_page(const ParsedPage& page) override { file.pages.push_back(page); }
+        void button(const ParsedButton& button) override {
+            file.pages.back().buttons.push_back(button);
+        }
+        void end_page() override {}
+        ParsedDataFile file;
+    } collect;
+    collect.file.size = bytes.size();
+    walk_data_file(bytes, collect);
+    return std::move(collect.file);
 }
 
 }  // namespace qel

@@ -46,7 +46,25 @@ struct ParsedDataFile {
     std::vector<ParsedPage> pages;  // the static page first
 };
 
-// Reads a whole data file, checking every tag, length and size against the format.
+// A tag as it reads, its zero byte shown as \0 ("BEF\0").
+std::string tag_text(const format::Tag& tag);
+
+// Receives a data file's parts in file order, each once it is checked; a
+// fault anywhere stops the walk with DataFileFormatError.
+class DataFileVisitor {
+  public:
+    virtual ~DataFileVisitor() = default;
+    // `page` holds no buttons: they follow one by one.
+    virtual void begin_page(const ParsedPage& page) = 0;
+    virtual void button(const ParsedButton& button) = 0;
+    virtual void end_page() = 0;
+};
+
+// Walks a whole data file, checking every tag, length and size against the
+// format, holding no more than one button at a time.
+void walk_data_file(std::string_view bytes, DataFileVisitor& visitor);
+
+// Reads a whole data file into memory, checked as walk_data_file checks it.
 ParsedDataFile parse_data_file(std::string_view bytes);
 
 }  // namespace qel

@@ -15,6 +15,8 @@ namespace {
 constexpr std::int16_t kSkip = 255;
 constexpr std::array<std::int16_t, 21> kPositionTable{8,  14, 0,  5,  2,  3,  4,  9,     6,  10, 11,
                                                       15, 7,  19, 16, 13, 17, 18, kSkip, 12, 1};
+static_assert(kPositionTable.size() == kButtonKeys &&
+              kPositionTable[kUnreadButtonPosition] == kSkip);
 constexpr std::int16_t kFirstIntegerSlot = 8;
 constexpr std::int16_t kFirstByteSlot = 14;
 

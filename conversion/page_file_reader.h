@@ -12,6 +12,11 @@
 
 namespace qel {
 
+// A button section supplies its fields from its first 21 keys, by position;
+// the key at kUnreadButtonPosition is never read.
+constexpr std::size_t kButtonKeys = 21;
+constexpr std::size_t kUnreadButtonPosition = 18;
+
 // Largest page file the reader accepts; a legal page file is far smaller.
 constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
 
@@ -32,6 +37,9 @@ class PageFileReader {
     bool read_button(std::string_view section, ButtonRecord& record) const;
     // The same, with texts that are views into this reader's text.
     bool read_button(std::string_view section, ButtonView& button) const;
+
+    // The parsed page file, for reports on what the questions above leave unread.
+    const ProfileIndex& index() const { return *index_; }
 
   private:
     std::unique_ptr<ProfileIndex> index_;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "cp932.h"
 #include "unicode.h"
 
 namespace qel {
@@ -23,11 +23,9 @@ std::u16string utf16_from_bytes(std::string_view bytes, bool big_endian) {
 
 std::string decode_page_file(std::string bytes) {
     const std::string_view v = bytes;
-    if (v.starts_with("\xEF\xBB\xBF")) return platform::utf16_to_cp932(utf8_to_utf16(v.substr(3)));
-    if (v.starts_with("\xFF\xFE"))
-        return platform::utf16_to_cp932(utf16_from_bytes(v.substr(2), false));
-    if (v.starts_with("\xFE\xFF"))
-        return platform::utf16_to_cp932(utf16_from_bytes(v.substr(2), true));
+    if (v.starts_with("\xEF\xBB\xBF")) return utf16_to_cp932(utf8_to_utf16(v.substr(3)));
+    if (v.starts_with("\xFF\xFE")) return utf16_to_cp932(utf16_from_bytes(v.substr(2), false));
+    if (v.starts_with("\xFE\xFF")) return utf16_to_cp932(utf16_from_bytes(v.substr(2), true));
     return bytes;
 }
 

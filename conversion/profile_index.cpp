@@ -102,10 +102,16 @@ std::vector<std::string_view> ProfileSection::key_names() const {
 }
 
 std::optional<std::string_view> ProfileSection::value(std::string_view key) const {
+    const auto v = uncut_value(key);
+    if (!v) return std::nullopt;
+    return cut_value(*v);
+}
+
+std::optional<std::string_view> ProfileSection::uncut_value(std::string_view key) const {
     key = trim_profile_blanks(key);
     const ProfileNameEqual equal;
     for (const auto& e : entries_)
-        if (equal(e.name, key)) return cut_value(unquote(e.value));
+        if (equal(e.name, key)) return unquote(e.value);
     return std::nullopt;
 }
 
@@ -150,6 +156,14 @@ std::optional<ProfileSection> ProfileIndex::section(std::string_view name, bool 
         return parse_section(header.body_begin, end);
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> ProfileIndex::section_names() const {
+    const std::string_view all = text_;
+    std::vector<std::string_view> names;
+    names.reserve(headers_.size());
+    for (const Header& h : headers_) names.push_back(all.substr(h.name_begin, h.name_size));
+    return names;
 }
 
 ProfileSection ProfileIndex::parse_section(std::size_t begin, std::size_t end) const {

@@ -41,6 +41,11 @@ class ProfileSection {
     // The value of the first entry with that name, unquoted and cut to
     // kMaxValueBytes; nullopt when no entry has that name.
     std::optional<std::string_view> value(std::string_view key) const;
+    // The same value before the cut: what the page file holds, unquoted.
+    std::optional<std::string_view> uncut_value(std::string_view key) const;
+
+    // Every line of the section that is not blank, in file order.
+    const std::vector<Entry>& entries() const { return entries_; }
 
   private:
     std::vector<Entry> entries_;
@@ -61,6 +66,10 @@ class ProfileIndex {
     // Conveniences for single questions, answered as the platform answers them.
     std::vector<std::string> key_names(std::string_view section) const;
     std::string value(std::string_view section, std::string_view key) const;
+
+    // Every section header's name in file order, repeats included; [0] is the
+    // unnamed section that holds the lines before the first header.
+    std::vector<std::string_view> section_names() const;
 
   private:
     ProfileSection parse_section(std::size_t begin, std::size_t end) const;

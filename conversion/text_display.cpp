@@ -7,8 +7,9 @@
 namespace qel {
 namespace {
 
+constexpr char kHex[] = "0123456789abcdef";
+
 void append_escaped(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
     out.push_back(kHex[c >> 4]);
     out.push_back(kHex[c & 15]);
@@ -44,7 +45,6 @@ std::string shift_jis_for_display(std::string_view bytes) {
 }
 
 std::string hex_bytes(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char ch : bytes) {

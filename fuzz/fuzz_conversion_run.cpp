@@ -1,6 +1,7 @@
 // A whole conversion of arbitrary page file bytes, on disk. Afterwards the
 // folder holds the page file and a well-formed qel.dat, or, when the run
-// failed, the page file alone: never a working or temporary file.
+// failed, the page file alone: never a working or temporary file. The report
+// on the same file counts what the run converted, or fails as it failed.
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "conversion_error.h"
+#include "conversion_report.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
 
@@ -50,8 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     bool converted = true;
+    const auto report = [&] { return qel::report_conversion(qel::PageFileReader::open(source)); };
     try {
         const auto summary = qel::run_conversion(source.string(), folder().string());
+        const auto reported = report();
+        if (reported.numbered_pages != summary.numbered_pages ||
+            reported.buttons != summary.buttons)
+            __builtin_trap();
         std::ifstream in(data_file, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
@@ -59,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto parsed = qel::parse_data_file(bytes);  // throws, and so crashes, if malformed
         if (parsed.pages.size() != static_cast<std::size_t>(summary.numbered_pages) + 1)
             __builtin_trap();
-    } catch (const qel::ListIndexOutOfRange&) {
+    } catch (const qel::ListIndexOutOfRange& run_failure) {
         converted = false;
+        try {
+            report();
+            __builtin_trap();
+        } catch (const qel::ListIndexOutOfRange& e) {
+            if (std::string(e.what()) != run_failure.what()) __builtin_trap();
+        }
     }
     if (entries() != (converted ? 2u : 1u)) __builtin_trap();
     return 0;

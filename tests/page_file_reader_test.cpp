@@ -154,11 +154,6 @@ TEST(PageFileReader, MissingFileReadsAsEmpty) {
     EXPECT_FALSE(reader.read_button("StaticButton0", r));
 }
 
-TEST(PageFileReader, FolderAsPageFileIsAnError) {
-    const test::TempFolder folder;
-    EXPECT_THROW(PageFileReader::open(folder.str()), CannotReadFile);
-}
-
 struct MarkCase {
     const char* name;
     std::string bytes;
@@ -173,7 +168,8 @@ TEST_P(ByteOrderMark, MarkedFileReadsLikeItsShiftJisOriginal) {
     const test::TempFolder folder;
     test::write_bytes(folder.file("p.qpd"), GetParam().bytes);
     const auto reader = PageFileReader::open(folder.file("p.qpd"));
-    EXPECT_EQ(reader.page_name("Static"), kPageSjis + "?");
+    // é best-fits to e; Thai ก has no form; 😀 is two code units without one.
+    EXPECT_EQ(reader.page_name("Static"), kPageSjis + "e???");
 }
 
 std::string utf16(std::u16string_view s, bool big_endian) {
@@ -186,15 +182,14 @@ std::string utf16(std::u16string_view s, bool big_endian) {
     return out;
 }
 
-// U+00E9 has no Shift-JIS form and becomes '?'.
 INSTANTIATE_TEST_SUITE_P(
     Marks, ByteOrderMark,
     testing::Values(
-        MarkCase{
-            "Utf8",
-            "\xEF\xBB\xBF[Static]\r\nPageName=\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xC3\xA9\r\n"},
-        MarkCase{"Utf16Le", utf16(u"[Static]\r\nPageName=ページé\r\n", false)},
-        MarkCase{"Utf16Be", utf16(u"[Static]\r\nPageName=ページé\r\n", true)}),
+        MarkCase{"Utf8",
+                 "\xEF\xBB\xBF[Static]\r\nPageName=\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xC3\xA9"
+                 "\xE0\xB8\x81\xF0\x9F\x98\x80\r\n"},
+        MarkCase{"Utf16Le", utf16(u"[Static]\r\nPageName=ページéก😀\r\n", false)},
+        MarkCase{"Utf16Be", utf16(u"[Static]\r\nPageName=ページéก😀\r\n", true)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,6 +38,7 @@ struct Launch {
     std::string cwd;
     std::string stdout_path;  // empty: a file of the test's own
     rlim_t file_size_limit = RLIM_INFINITY;
+    rlim_t memory_limit = RLIM_INFINITY;
 };
 
 Process start(const Launch& launch, const TempFolder& logs) {
@@ -53,6 +54,8 @@ Process start(const Launch& launch, const TempFolder& logs) {
         dup2(err, 2);
         const rlimit limit{launch.file_size_limit, launch.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit memory{launch.memory_limit, launch.memory_limit};
+        setrlimit(RLIMIT_AS, &memory);
         std::vector<char*> argv{const_cast<char*>(QELCONV_CLI)};
         for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -152,9 +155,11 @@ TEST(CliProcess, PageFileThatIsNotThereIsAnError) {
                                  folder.file("fifo"), "/dev/zero", ""};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        const Ended e = run({{"convert", name, "-o", folder.str()}});
-        EXPECT_EQ(e.code, 1);
-        EXPECT_NE(e.err.find("を読み込めません ("), std::string::npos) << e.err;
+        for (const Ended& e :
+             {run({{"convert", name, "-o", folder.str()}}), run({{"check", name}})}) {
+            EXPECT_EQ(e.code, 1);
+            EXPECT_NE(e.err.find("を読み込めません ("), std::string::npos) << e.err;
+        }
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo", "pages.qpd", "qel.dat"}));
         EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
     }
@@ -175,6 +180,17 @@ TEST(CliProcess, ControlBytesInPathsAreShownEscaped) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
         EXPECT_NE(text.find("a\\x1b[2J\\x9bb"), std::string::npos) << text;
     }
+}
+
+TEST(CliProcess, OutOfMemoryIsAMessageNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    const TempFolder folder;
+    test::write_bytes(folder.file("qel.dat"), "QELD" + std::string(200u << 20, '\0'));
+    const Ended e = run({{"dump", folder.file("qel.dat")}, "", "", RLIM_INFINITY, 128u << 20});
+    EXPECT_EQ(e.code, 1);
+    EXPECT_NE(e.err.find("メモリが足りません"), std::string::npos) << e.err;
 }
 
 // "lnk/.." is the parent of the folder the link points to, as the system sees

@@ -4,6 +4,7 @@
 // them, and our readers are held to each other on them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qel::test {
@@ -14,6 +15,15 @@ struct CorpusFile {
     std::vector<std::string> sections;
     std::vector<std::string> extra_keys;  // looked up besides the listed ones
 };
+
+inline std::string utf16le(std::u16string_view text) {
+    std::string out = "\xFF\xFE";
+    for (const char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
 
 inline std::string long_name_section() {
     std::string s = "[s]\r\n";
@@ -93,6 +103,18 @@ inline std::vector<CorpusFile> double_byte_corpus() {
          {"s"},
          {}},
         {"Utf8Mark", "\xEF\xBB\xBF[s]\r\nk=\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\r\n", {"s"}, {}},
+        // Values of a marked file: é © ü À ¥ ～ ∥ take a look-alike or their Shift-JIS
+        // form; Ā ก ‖ 〜 and 😀 (two code units) have none and become '?'. Names stay
+        // ASCII: the platform looks names up before its conversion to code page 932.
+        {"Utf8MarkBestFit",
+         "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\xC2\xA9\xC3\xBC\xC3\x80\xC2\xA5\xEF\xBD\x9E\xE2\x88\xA5\r\n"
+         "q=\xC4\x80\xE0\xB8\x81\xE2\x80\x96\xE3\x80\x9C\xF0\x9F\x98\x80\r\n",
+         {"s"},
+         {}},
+        {"Utf16MarkBestFit",
+         utf16le(u"[s]\r\nk=\u00E9\u00A9\u2225\r\nq=\u0100\u2016\U0001F600\r\n"),
+         {"s"},
+         {}},
     };
 }
 

@@ -11,15 +11,15 @@
 #include "open_dialog.h"
 #include "page_file_converter.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 #include "resource_ids.h"
-#include "wide_text.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
     const std::wstring title =
-        qel::window::application_title(qel::window::to_wide(qel::platform::program_path()));
+        qel::window::application_title(qel::to_wide(qel::platform::program_path()));
     const auto icon =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                                       0, 0, LR_DEFAULTSIZE | LR_SHARED));
@@ -35,9 +35,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
         qel::window::PageFileConverter converter;
         qel::window::TForm1 Form1(instance, {dialog, boxes, converter}, true, Application.Handle());
         Application.SetMainForm(Form1.Handle());
-        Form1.Show(show_command);
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The frame is fixed: the show state the program was started with is not used.
+        Form1.Show();
+        MSG message{};
+        BOOL got;
+        while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+            if (got == -1) return 1;  // no message was read
             if (Form1.PreTranslateMessage(message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);

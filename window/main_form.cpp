@@ -1,9 +1,11 @@
 #include "main_form.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "form_texts.h"
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 namespace {
@@ -21,6 +23,19 @@ int window_dpi(HWND window) {
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? dpi : 96;
+}
+
+// The outer size for a client area at `dpi`. AdjustWindowRectEx measures the
+// frame at the system DPI, which is wrong on a monitor with another one;
+// Windows before 10 (1607) lacks the per-DPI function and has one DPI anyway.
+SIZE frame_size(SIZE client, DWORD ex_style, int dpi) {
+    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT frame{0, 0, client.cx, client.cy};
+    if (!adjust_for_dpi || !adjust_for_dpi(&frame, kFormStyle, FALSE, ex_style, dpi))
+        AdjustWindowRectEx(&frame, kFormStyle, FALSE, ex_style);
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 HWND create_control(HWND parent, const wchar_t* window_class, const ControlLayout& layout,
@@ -91,17 +106,11 @@ void TForm1::CreateControls() {
 
 void TForm1::ApplyLayout(int dpi) {
     dpi_ = dpi;
-    font_ = create_form_font(dpi);
-    RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE,
-                       static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)));
-    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
+    GdiFont font = create_form_font(dpi);
     const HDC dc = GetDC(handle_);
-    const HGDIOBJ old = SelectObject(dc, font_.get());
+    const HGDIOBJ old = SelectObject(dc, font.get());
     const auto place = [&](HWND control, const ControlLayout& layout, bool sizes_to_text) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
         int width = Scale(layout.width);
         if (sizes_to_text) {
             // Labels other than 2 grow or shrink with their text, as on the original form.
@@ -119,22 +128,41 @@ void TForm1::ApplyLayout(int dpi) {
     place(Label3, kLabel3, true);
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
+    // Only now that no control holds the old font any more may it go.
+    font_ = std::move(font);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-void TForm1::Show(int show_command) {
+SIZE TForm1::FrameSize() const {
+    return frame_size({Scale(kClientWidth), Scale(kClientHeight)},
+                      static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi_);
+}
+
+void TForm1::Show() {
     if (!centred_) {
         // Centred once on the whole desktop, all monitors together.
-        RECT box{};
-        GetWindowRect(handle_, &box);
-        const int width = box.right - box.left;
-        const int height = box.bottom - box.top;
-        const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
-        const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
-        SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        const auto centre = [this] {
+            RECT box{};
+            GetWindowRect(handle_, &box);
+            const int width = box.right - box.left;
+            const int height = box.bottom - box.top;
+            const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
+            const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+            SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        };
+        const int dpi_before = dpi_;
+        centre();
+        // Landing on a monitor of another DPI resized the window: centre that size.
+        if (dpi_ != dpi_before) centre();
         centred_ = true;
     }
-    ShowWindow(handle_, show_command);
+    // Windows ignores the command of a process's first ShowWindow when the
+    // starter gave a show state (a shortcut's "Run: Maximized" or
+    // "Minimized"), and that call may be this one. The frame is fixed, so a
+    // state other than normal is undone at once.
+    ShowWindow(handle_, SW_SHOWNORMAL);
+    if (IsZoomed(handle_) || IsIconic(handle_) || !IsWindowVisible(handle_))
+        ShowWindow(handle_, SW_RESTORE);
     UpdateWindow(handle_);
     SetFocus(Button1);
 }
@@ -168,15 +196,22 @@ void TForm1::Button2Click() {
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_CREATE:
+        case WM_CREATE: {
             CreateControls();
             ApplyLayout(window_dpi(handle_));
+            const SIZE frame = FrameSize();
+            SetWindowPos(handle_, nullptr, 0, 0, frame.cx, frame.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
+        }
         case WM_DPICHANGED: {
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            // Windows has chosen where the window goes and how big it is at
+            // the new DPI (keeping it on the monitor the user moved it to).
+            const RECT suggested = *reinterpret_cast<const RECT*>(lparam);
             ApplyLayout(HIWORD(wparam));
-            SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(handle_, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_COMMAND:

@@ -21,8 +21,9 @@ class TForm1 {
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // Shows the window, centred on the desktop the first time.
-    void Show(int show_command);
+    // Shows the window in the normal state, centred on the desktop the
+    // first time; later it stays where it was put.
+    void Show();
     // Lets the dialog manager handle keys: mnemonics, Enter, Esc and Tab.
     bool PreTranslateMessage(MSG& message);
 
@@ -45,6 +46,7 @@ class TForm1 {
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
     void CreateControls();
     void ApplyLayout(int dpi);
+    SIZE FrameSize() const;  // the outer size at the current DPI
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
     HWND handle_ = nullptr;

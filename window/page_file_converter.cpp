@@ -2,7 +2,7 @@
 
 #include "conversion_run.h"
 #include "platform/platform.h"
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 

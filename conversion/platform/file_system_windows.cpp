@@ -20,7 +20,6 @@ namespace qel {
 namespace {
 
 using platform::system_text;
-using platform::wide;
 
 class Handle {
   public:
@@ -71,8 +70,8 @@ std::wstring final_path(HANDLE h) {
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 class WindowsInputFile final : public InputFile {
@@ -185,7 +184,7 @@ class WindowsRunFile final : public RunFile {
 
     void rename_over(const std::string& name) override {
         const std::string target = folder_path_ + name;
-        const std::wstring to = wide(target);
+        const std::wstring to = to_wide(target);
         std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
         rename->ReplaceIfExists = TRUE;
@@ -217,15 +216,15 @@ class WindowsRunFolder final : public RunFolder {
     std::string path_of(std::string_view name) const override { return path_ + std::string(name); }
 
     std::unique_ptr<RunFile> create(const std::string& name) override {
-        Handle file(CreateFileW(wide(path_of(name)).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                0, nullptr, OPEN_ALWAYS,
+        Handle file(CreateFileW(to_wide(path_of(name)).c_str(),
+                                GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.valid()) throw CannotCreateFile(path_of(name));
         const auto info = information(file.get());
         if (!info ||
             (info->dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
                 0 ||
-            info->nNumberOfLinks != 1 || !same_path(final_path(file.get()), final_ + wide(name)))
+            info->nNumberOfLinks != 1 || !where_asked(file.get(), name))
             throw CannotCreateFile(path_of(name));
         if ((info->nFileSizeHigh | info->nFileSizeLow) != 0) {
             LARGE_INTEGER zero{};
@@ -239,7 +238,7 @@ class WindowsRunFolder final : public RunFolder {
 
     std::optional<FileIdentity> identity_of(const std::string& name) const override {
         const Handle file(CreateFileW(
-            wide(path_of(name)).c_str(), FILE_READ_ATTRIBUTES,
+            to_wide(path_of(name)).c_str(), FILE_READ_ATTRIBUTES,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!file.valid()) return std::nullopt;
@@ -249,7 +248,7 @@ class WindowsRunFolder final : public RunFolder {
     }
 
     bool can_replace(const std::string& name) const override {
-        const std::wstring w = wide(path_of(name));
+        const std::wstring w = to_wide(path_of(name));
         const DWORD attributes = GetFileAttributesW(w.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
         if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -261,6 +260,14 @@ class WindowsRunFolder final : public RunFolder {
     }
 
   private:
+    // The handle's final path is the name we asked for: no link led elsewhere.
+    // A file system that cannot say (the folder's path was not found either)
+    // is judged by the reparse and link checks alone.
+    bool where_asked(HANDLE file, const std::string& name) const {
+        if (final_.empty()) return true;
+        return same_path(final_path(file), final_ + to_wide(name));
+    }
+
     Handle h_;  // held so that the folder stays the one we checked
     std::string path_;
     std::wstring final_;
@@ -269,7 +276,7 @@ class WindowsRunFolder final : public RunFolder {
 class WindowsFileSystem final : public FileSystem {
   public:
     std::unique_ptr<InputFile> open_input(const std::string& path) override {
-        Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ,
+        Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) {
@@ -290,7 +297,7 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<RunFolder> open_folder(const std::string& path) override {
-        Handle folder(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+        Handle folder(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!folder.valid()) return nullptr;

@@ -14,8 +14,6 @@ std::string program_path();
 std::string program_folder();
 char path_separator();
 
-// UTF-16 to code page 932; a character without a form there becomes '?'.
-std::string utf16_to_cp932(std::u16string_view text);
 // One code page 932 character (1 or 2 bytes) to UTF-16; nullopt when it is not one.
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char);
 

@@ -1,7 +1,6 @@
 #include <iconv.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -45,35 +44,6 @@ std::string program_path() {
 }
 
 char path_separator() { return '/'; }
-
-std::string utf16_to_cp932(std::u16string_view text) {
-    const IconvHandle to_cp932("CP932", "UTF-16LE");
-    if (!to_cp932.ok()) throw ConversionError("文字コード CP932 を利用できません");
-    std::string out;
-    out.reserve(text.size() * 2);
-    static_assert(std::endian::native == std::endian::little, "UTF-16LE in memory");
-    if (to_cp932.convert(reinterpret_cast<const char*>(text.data()), text.size() * 2, out))
-        return out;
-    // Some character has no form in code page 932: go one character at a time.
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        iconv(to_cp932.cd, nullptr, nullptr, nullptr, nullptr);
-        std::size_t units = 1;
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) units = 2;
-        std::string bytes;
-        for (std::size_t k = 0; k < units; ++k) {
-            bytes.push_back(static_cast<char>(text[i + k] & 0xFF));
-            bytes.push_back(static_cast<char>(text[i + k] >> 8));
-        }
-        std::string converted;
-        if (to_cp932.convert(bytes.data(), bytes.size(), converted) && !converted.empty())
-            out += converted;
-        else
-            out.push_back('?');
-        i += units - 1;
-    }
-    return out;
-}
 
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
     static thread_local const IconvHandle from_cp932("UTF-16LE", "CP932");

@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "../conversion_error.h"
@@ -11,11 +12,6 @@
 #include "windows_text.h"
 
 namespace qel::platform {
-
-std::wstring wide(const std::string& utf8) {
-    const std::u16string w = utf8_to_utf16(utf8);
-    return std::wstring(w.begin(), w.end());
-}
 
 std::string system_text(DWORD code) {
     wchar_t* text = nullptr;
@@ -44,18 +40,6 @@ std::string program_path() {
 }
 
 char path_separator() { return '\\'; }
-
-std::string utf16_to_cp932(std::u16string_view text) {
-    if (text.empty()) return {};
-    const auto* src = reinterpret_cast<const wchar_t*>(text.data());
-    const int n = static_cast<int>(text.size());
-    // No best fit: a character without a Shift-JIS form becomes '?', never a look-alike.
-    constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
-    const int size = WideCharToMultiByte(932, kFlags, src, n, nullptr, 0, "?", nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(932, kFlags, src, n, out.data(), size, "?", nullptr);
-    return out;
-}
 
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
     wchar_t buffer[4];

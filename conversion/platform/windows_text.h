@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "wide_text.h"
+
 namespace qel::platform {
 
-// UTF-8 to the UTF-16 the wide API takes.
-std::wstring wide(const std::string& utf8);
 // The system's own text for an error code, without its closing full stop.
 std::string system_text(DWORD code);
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "app_texts.h"
 #include "application_window.h"
 #include "form_texts.h"
+#include "gdi_font.h"
 
 namespace qel::window {
 namespace {
@@ -78,7 +80,7 @@ class MainForm : public testing::Test {
         form = std::make_unique<TForm1>(GetModuleHandleW(nullptr),
                                         FormServices{dialog, boxes, converter}, false);
         converter.form = form->Handle();
-        form->Show(SW_SHOWNORMAL);
+        form->Show();
         SetForegroundWindow(form->Handle());
         pump();
     }
@@ -126,40 +128,98 @@ TEST_F(MainForm, FrameIsAFixedDialogFrameWithCloseBoxOnly) {
     EXPECT_EQ(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0), 0);
 }
 
-TEST_F(MainForm, LayoutAtNinetySixDpi) {
+int screen_dpi() {
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    if (dpi != 96) GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << dpi;
+    return dpi;
+}
+
+RECT window_rect_of(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// Every control where the layout puts it, scaled to `dpi`. The self-sizing
+// labels measure their text: in the project's Wine prefix and on Windows the
+// window's face gives them exactly the widths of the original form.
+void expect_layout(const TForm1& form, int dpi) {
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
     RECT client{};
-    GetClientRect(form->Handle(), &client);
-    EXPECT_EQ(client.right, kClientWidth);
-    EXPECT_EQ(client.bottom, kClientHeight);
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, scale(kClientWidth));
+    EXPECT_EQ(client.bottom, scale(kClientHeight));
     for (const auto& [control, layout] :
-         {std::pair{form->Button1, kButton1}, std::pair{form->Button2, kButton2},
-          std::pair{form->Label2, kLabel2}}) {
+         {std::pair{form.Button1, kButton1}, std::pair{form.Button2, kButton2},
+          std::pair{form.Label1, kLabel1}, std::pair{form.Label2, kLabel2},
+          std::pair{form.Label3, kLabel3}}) {
         const RECT r = client_rect_of(control);
-        EXPECT_EQ(r.left, layout.left) << layout.id;
-        EXPECT_EQ(r.top, layout.top) << layout.id;
-        EXPECT_EQ(r.right - r.left, layout.width) << layout.id;
-        EXPECT_EQ(r.bottom - r.top, layout.height) << layout.id;
-    }
-    for (const auto& [control, layout] :
-         {std::pair{form->Label1, kLabel1}, std::pair{form->Label3, kLabel3}}) {
-        const RECT r = client_rect_of(control);
-        EXPECT_EQ(r.left, layout.left) << layout.id;
-        EXPECT_EQ(r.top, layout.top) << layout.id;
-        EXPECT_GT(r.right - r.left, 0) << layout.id;  // sized to its text in the installed font
+        EXPECT_EQ(r.left, scale(layout.left)) << layout.id;
+        EXPECT_EQ(r.top, scale(layout.top)) << layout.id;
+        EXPECT_EQ(r.right - r.left, scale(layout.width)) << layout.id;
+        EXPECT_EQ(r.bottom - r.top, scale(layout.height)) << layout.id;
     }
 }
 
+TEST_F(MainForm, LayoutAtNinetySixDpi) {
+    if (screen_dpi() != 96)
+        GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << screen_dpi();
+    expect_layout(*form, 96);
+}
+
+// Moved to a monitor of 144 DPI: the window takes the rectangle Windows
+// suggests, and everything inside scales with the new font.
+TEST_F(MainForm, TakesTheSuggestedRectangleWhenTheDpiChanges) {
+    if (screen_dpi() != 96)
+        GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << screen_dpi();
+    RECT suggested{100, 60, 100 + 497, 60 + 360};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const RECT box = window_rect_of(form->Handle());
+    EXPECT_EQ(box.left, suggested.left);
+    EXPECT_EQ(box.top, suggested.top);
+    EXPECT_EQ(box.right, suggested.right);
+    EXPECT_EQ(box.bottom, suggested.bottom);
+    for (const HWND control :
+         {form->Button1, form->Button2, form->Label1, form->Label2, form->Label3}) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        LOGFONTW described{};
+        ASSERT_EQ(GetObjectW(font, sizeof described, &described),
+                  static_cast<int>(sizeof described));
+        EXPECT_EQ(described.lfHeight, -18);
+    }
+    const RECT button = client_rect_of(form->Button2);
+    EXPECT_EQ(button.left, 48);
+    EXPECT_EQ(button.top, 186);
+    EXPECT_EQ(button.right - button.left, 176);  // 117 × 1.5, rounded
+    EXPECT_EQ(button.bottom - button.top, 50);   // 33 × 1.5, rounded
+
+    // And back: the layout is the original one again.
+    RECT back{100, 60, 100 + 330, 60 + 240};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96),
+                 reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(client_rect_of(form->Button2).right, kButton2.left + kButton2.width);
+    const RECT label1 = client_rect_of(form->Label1);
+    EXPECT_EQ(label1.right - label1.left, kLabel1.width);
+}
+
 TEST_F(MainForm, CentredOnTheDesktopOnce) {
-    RECT box{};
-    GetWindowRect(form->Handle(), &box);
+    const RECT box = window_rect_of(form->Handle());
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     EXPECT_EQ(box.left, std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2));
     EXPECT_EQ(box.top, std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2));
+
+    // Moved by the user, hidden and shown again: it stays where it was put.
+    SetWindowPos(form->Handle(), nullptr, 7, 11, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(form->Handle(), SW_HIDE);
+    form->Show();
+    pump();
+    const RECT moved = window_rect_of(form->Handle());
+    EXPECT_EQ(moved.left, 7);
+    EXPECT_EQ(moved.top, 11);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
 }
 
 TEST_F(MainForm, TabOrderIsConvertThenBrowse) {
@@ -237,6 +297,43 @@ TEST_F(MainForm, KeysActOnTheButtons) {
     EXPECT_EQ(converter.sources.size(), 1u);
     press(WM_SYSCHAR, L'c');
     EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+// The face GDI really gives for a request, and the width of `text` in it.
+struct Measured {
+    std::wstring face;
+    int width;
+};
+
+Measured measure(HFONT font, const wchar_t* text) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &extent);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return {face, extent.cx};
+}
+
+// The caption's close box is a Marlett glyph: any other face draws a letter there.
+TEST(Fonts, MarlettIsGivenMarlett) {
+    LOGFONTW wanted{};
+    wanted.lfHeight = -13;
+    wanted.lfCharSet = SYMBOL_CHARSET;
+    wcscpy(wanted.lfFaceName, L"Marlett");
+    const GdiFont marlett(CreateFontIndirectW(&wanted));
+    EXPECT_EQ(measure(marlett.get(), L"r").face, L"Marlett");
+}
+
+// The window's face at its size gives the self-sizing labels the widths of
+// the original form: on Windows the face itself, in the project's Wine
+// prefix the font it is mapped to.
+TEST(Fonts, FormFaceMeasuresTheLabelsAsTheOriginal) {
+    const GdiFont font = create_form_font(96);
+    EXPECT_EQ(measure(font.get(), kLabel1.text).width, kLabel1.width);
+    EXPECT_EQ(measure(font.get(), kLabel3.text).width, kLabel3.width);
 }
 
 TEST(ApplicationWindow, CarriesTitleAndIconAndHandsCloseToTheForm) {

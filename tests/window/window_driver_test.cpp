@@ -8,11 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_support.h"
+#include "version.h"
 
 namespace {
 
@@ -96,9 +98,15 @@ bool has_icon(HWND box) {
 
 class Process {
   public:
-    explicit Process(const std::wstring& exe) {
+    // `show` is the show state a starter puts in STARTUPINFO, as a shortcut's
+    // "Run: Maximized" does; none by default.
+    explicit Process(const std::wstring& exe, std::optional<WORD> show = std::nullopt) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
+        if (show) {
+            si.dwFlags = STARTF_USESHOWWINDOW;
+            si.wShowWindow = *show;
+        }
         std::wstring command = L"\"" + exe + L"\"";
         if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             nullptr, &si, &info_))
@@ -129,6 +137,76 @@ std::string page_file() {
             qel::test::button_section("Page0Button0", qel::test::sample_button_values(2));
     return file;
 }
+
+// The project's version, written once in CMake, reaches both resources.
+TEST(Resources, CarryTheProjectVersion) {
+    const std::wstring exe = std::filesystem::path(QELCONV_EXE).wstring();
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              static_cast<DWORD>(MAKELONG(QELCONV_VERSION_MINOR, QELCONV_VERSION_MAJOR)));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, QELCONV_VERSION_PATCH)));
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\041104B0\\ProductVersion",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::wstring(text), L"" QELCONV_VERSION_STRING);
+
+    const HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                               SizeofResource(image, found));
+    FreeLibrary(image);
+    EXPECT_NE(manifest.find("name=\"qelConv\" version=\"" QELCONV_VERSION_STRING ".0\""),
+              std::string::npos)
+        << manifest;
+}
+
+struct StartCase {
+    const char* name;
+    WORD show;
+};
+
+void PrintTo(const StartCase& start, std::ostream* out) { *out << start.name; }
+
+class StartedWith : public testing::TestWithParam<StartCase> {};
+
+// The frame is fixed: however the program is started, the window comes up
+// normal, with its whole client area.
+TEST_P(StartedWith, ShowsTheFormNormalAndWhole) {
+    const Process app(std::filesystem::path(QELCONV_EXE).wstring(), GetParam().show);
+    HWND form = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (form = find_window(app.id(), L"TForm1")) != nullptr; }));
+    // Give a late change of state the time to happen before looking.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(IsZoomed(form));
+    EXPECT_FALSE(IsIconic(form));
+    WINDOWPLACEMENT placement{sizeof placement};
+    ASSERT_TRUE(GetWindowPlacement(form, &placement));
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    RECT client{};
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 324);
+    EXPECT_EQ(client.bottom, 211);
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_exit(20000), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowStates, StartedWith,
+                         testing::Values(StartCase{"Maximized", SW_SHOWMAXIMIZED},
+                                         StartCase{"Minimized", SW_SHOWMINIMIZED},
+                                         StartCase{"MinimizedInactive", SW_SHOWMINNOACTIVE},
+                                         StartCase{"Hidden", SW_HIDE},
+                                         StartCase{"Normal", SW_SHOWNORMAL}),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Presses a button whose handler opens a modal window: a posted click does not wait for it.
 void click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }

@@ -1,12 +1,15 @@
 #pragma once
-// The window speaks UTF-16 (wchar_t on Windows); the core speaks UTF-8.
+// Windows speaks UTF-16 (wchar_t); the core speaks UTF-8. For the Windows
+// files only: elsewhere wchar_t is not UTF-16.
 
 #include <string>
 #include <string_view>
 
-#include "unicode.h"
+#include "../unicode.h"
 
-namespace qel::window {
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t text is UTF-16 only on Windows");
+
+namespace qel {
 
 inline std::wstring to_wide(std::string_view utf8) {
     const std::u16string text = utf8_to_utf16(utf8);
@@ -17,4 +20,4 @@ inline std::string to_utf8(std::wstring_view wide) {
     return utf16_to_utf8(std::u16string(wide.begin(), wide.end()));
 }
 
-}  // namespace qel::window
+}  // namespace qel

@@ -1,0 +1,27 @@
+#pragma once
+// `check`: what a conversion of a page file would carry over and what it
+// would leave out, without writing anything; and the same findings after `convert`.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion_report.h"
+
+namespace qel::cli {
+
+// Exit code of `check` when a conversion would leave something out.
+constexpr int kExitLeftOut = 3;
+
+// One line for each finding, UTF-8, page file texts shown as `dump` shows them.
+std::vector<std::string> finding_lines(const ConversionReport& report);
+
+// Prints the report on `page_file` (text or one JSON object) and returns 0
+// when nothing would be left out, kExitLeftOut otherwise. Throws the
+// conversion's own failure when a conversion would fail.
+int check(const std::string& page_file, bool json, std::ostream& out);
+
+// After a successful conversion: the findings on `page_file`, if any, one a line.
+void print_findings(const std::string& page_file, std::ostream& err);
+
+}  // namespace qel::cli

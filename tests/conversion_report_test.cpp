@@ -1,0 +1,248 @@
+#include "conversion_report.h"
+
+#include <gtest/gtest.h>
+
+#include "check_command.h"
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "test_support.h"
+
+namespace qel {
+namespace {
+
+using test::TempFolder;
+
+// A button section of `keys` keys k0, k1, … holding plain numbers.
+std::string button(const std::string& name, int keys = 21) {
+    std::vector<std::string> values;
+    for (int i = 0; i < keys; ++i) values.push_back(std::to_string(i));
+    return test::button_section(name, values);
+}
+
+std::string buttons(const std::string& prefix, int from, int to) {
+    std::string s;
+    for (int n = from; n < to; ++n) s += button(prefix + std::to_string(n));
+    return s;
+}
+
+std::string page(const std::string& name, const std::string& page_name) {
+    return "[" + name + "]\r\nPageName=" + page_name + "\r\n";
+}
+
+struct ReportCase {
+    const char* name;
+    std::string page_file;
+    int numbered_pages;
+    int buttons;
+    std::vector<std::string> lines;
+};
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+// The report counts what a real run converts, and names each thing left out.
+TEST_P(Report, NamesWhatIsLeftOut) {
+    const ReportCase& c = GetParam();
+    const ConversionReport report = report_conversion(PageFileReader(c.page_file));
+    EXPECT_EQ(report.numbered_pages, c.numbered_pages);
+    EXPECT_EQ(report.buttons, c.buttons);
+    EXPECT_EQ(cli::finding_lines(report), c.lines);
+
+    const TempFolder dir;
+    test::write_bytes(dir.file("pages.qpd"), c.page_file);
+    const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
+    EXPECT_EQ(run.numbered_pages, report.numbered_pages);
+    EXPECT_EQ(run.buttons, report.buttons);
+}
+
+const std::string k2047(2047, 'v');
+
+INSTANTIATE_TEST_SUITE_P(
+    PageFiles, Report,
+    testing::Values(
+        ReportCase{"Clean",
+                   page("Static", "Top") + buttons("StaticButton", 0, 2) + page("Page0", "P") +
+                       buttons("Page0Button", 0, 2) + page("Page1", "Q"),
+                   2,
+                   4,
+                   {}},
+        ReportCase{"EmptyFile", "", 0, 0, {}},
+        ReportCase{"LongestValuesKept",
+                   page("Static", k2047) + test::button_section("StaticButton0",
+                                                                [] {
+                                                                    std::vector<std::string> v(
+                                                                        21, k2047);
+                                                                    v[18] = k2047 + "never read";
+                                                                    return v;
+                                                                }()),
+                   0,
+                   1,
+                   {}},
+        ReportCase{
+            "StaticGap",
+            button("StaticButton0") + buttons("StaticButton", 2, 5) + button("StaticButton7"),
+            0,
+            1,
+            {"StaticButton2 … StaticButton4, StaticButton7 not converted: StaticButton1 "
+             "is missing"}},
+        ReportCase{"GapSectionWithoutKeys",
+                   button("StaticButton0") + "[StaticButton1]\r\n;k=1\r\n" +
+                       button("StaticButton2") + button("StaticButton3"),
+                   0,
+                   1,
+                   {"StaticButton2, StaticButton3 not converted: StaticButton1 has no keys"}},
+        ReportCase{"KeylessSectionsAfterGapLoseNothing",
+                   button("StaticButton0") + "[StaticButton2]\r\n[StaticButton3]\r\n=1\r\nk=2\r\n",
+                   0,
+                   1,
+                   {}},
+        ReportCase{"PageButtonGap",
+                   page("Page0", "P") + button("Page0Button0") + button("Page0Button1") +
+                       button("Page0Button3") + page("Page1", "Q") + button("Page1Button1"),
+                   2,
+                   2,
+                   {"Page0Button3 not converted: Page0Button2 is missing",
+                    "Page1Button1 not converted: Page1Button0 is missing"}},
+        ReportCase{"MissingPageEndsThePages",
+                   page("Page0", "P") + page("Page1", "Q") + page("Page3", "S") +
+                       buttons("Page3Button", 0, 2) + page("Page4", "T") + page("Page5", "U") +
+                       button("Page5Button0"),
+                   2,
+                   0,
+                   {"Page3 … Page5 not converted (with their 3 button sections): Page2 is "
+                    "missing, which ends the pages"}},
+        ReportCase{"EmptyPageNameEndsThePages",
+                   page("Page0", "P") + page("Page1", "") + buttons("Page1Button", 0, 2) +
+                       page("Page2", "R") + button("Page2Button0"),
+                   1,
+                   0,
+                   {"Page1 not converted (with its 2 button sections): its PageName is empty, "
+                    "which ends the pages",
+                    "Page2 not converted (with its 1 button section): Page1 has an empty "
+                    "PageName, which ends the pages"}},
+        ReportCase{"QuotedEmptyPageName",
+                   page("Page0", "\"\"") + page("Page1", "Q"),
+                   0,
+                   0,
+                   {"Page0 not converted: its PageName is empty, which ends the pages",
+                    "Page1 not converted: Page0 has an empty PageName, which ends the pages"}},
+        ReportCase{"NoPageNameKey",
+                   "[Page0]\r\nName=P\r\n" + button("Page0Button0"),
+                   0,
+                   0,
+                   {"Page0 not converted (with its 1 button section): it has no PageName, "
+                    "which ends the pages"}},
+        ReportCase{"ButtonsWithoutTheirPage",
+                   page("Page0", "P") + button("Page1Button0") + button("Page2Button4") +
+                       page("Page3", "S"),
+                   1,
+                   0,
+                   {"Page1Button0 not converted: Page1 is missing, which ends the pages",
+                    "Page3 not converted: Page1 is missing, which ends the pages",
+                    "Page2Button4 not converted: Page1 is missing, which ends the pages"}},
+        ReportCase{"NumberedOver50",
+                   buttons("StaticButton", 0, 53) + page("Page0", "P") +
+                       buttons("Page0Button", 0, 51) + button("Page0Button60") +
+                       page("Page51", "X") + buttons("Page51Button", 0, 2) +
+                       button("Page99999999999999999999999Button0"),
+                   1,
+                   102,
+                   {"StaticButton51, StaticButton52 not converted: numbered over 50",
+                    "Page0Button60 not converted: numbered over 50",
+                    "Page51 not converted (with its 2 button sections): numbered over 50",
+                    "Page99999999999999999999999Button0 not converted: numbered over 50"}},
+        ReportCase{"KeysPast21",
+                   button("StaticButton0", 23) + button("StaticButton1", 22) +
+                       "[StaticButton2]\r\n" + std::string(button("x")).substr(5) +
+                       "=empty name\r\nlast=1\r\n;comment=1\r\nbare line\r\n",
+                   0,
+                   3,
+                   {"StaticButton0: 2 keys past the 21st ignored",
+                    "StaticButton1: 1 key past the 21st ignored",
+                    "StaticButton2: 2 keys past the 21st ignored"}},
+        ReportCase{"ValuesCut",
+                   page("Static", k2047 + "x") + page("Page0", "\"" + k2047 + "\"") +
+                       test::button_section("Page0Button0",
+                                            [] {
+                                                std::vector<std::string> v(21, "1");
+                                                v[4] = std::string(3000, 'a');
+                                                v[6] = std::string(2046, 'a') + "\x83\x41";
+                                                v[18] = std::string(3000, 'a');
+                                                return v;
+                                            }()),
+                   1,
+                   1,
+                   {"Static: PageName cut at 2047 bytes (it has 2048)",
+                    "Page0Button0: value 4 (key k4) cut at 2047 bytes (it has 3000)",
+                    "Page0Button0: value 6 (key k6) cut at 2046 bytes (it has 2048)"}},
+        ReportCase{"SharedKeyNames",
+                   "[StaticButton0]\r\nk4\r\n" + std::string(button("x")).substr(5) +
+                       "K3=dropped\r\n[StaticButton1]\r\n" +
+                       [] {
+                           std::string keys;
+                           for (int i = 0; i < 21; ++i)
+                               keys += (i == 7 || i == 18 ? "k2" : "k" + std::to_string(i)) + "=" +
+                                       std::to_string(i) + "\r\n";
+                           return keys;
+                       }(),
+                   0,
+                   2,
+                   {"StaticButton0: 1 key past the 21st ignored",
+                    "StaticButton0: value 4 (key k4) not carried over: the first line of that "
+                    "name is read instead",
+                    "StaticButton1: value 7 (key k2) not carried over: the first line of that "
+                    "name is read instead"}},
+        // 21 names of 800 bytes overflow the 16 KB key list: the last one is cut
+        // short and then finds no line.
+        ReportCase{"KeyListCutsAName",
+                   "[StaticButton0]\r\n" +
+                       [] {
+                           std::string keys;
+                           for (int i = 10; i < 31; ++i)
+                               keys += "k" + std::to_string(i) + std::string(797, 'n') + "=1\r\n";
+                           return keys;
+                       }(),
+                   0,
+                   1,
+                   {"StaticButton0: value 20 (key k30" + std::string(797, 'n') +
+                    ") not carried over: the key list cuts its name short"}},
+        ReportCase{"NamesMatchedAsTheReaderMatchesThem",
+                   page("STATIC", "Top") + button("staticbutton0") + button("StaticButton1") +
+                       button("StaticButton01") + page("pAgE0", "P") + button("PAGE0BUTTON0") +
+                       "[StaticButton0]\r\nk=1\r\n" + page("Page0", "again"),
+                   1,
+                   3,
+                   {"1 section no conversion reads: StaticButton01",
+                    "2 repeated sections never read, only the first copy counts: "
+                    "StaticButton0, Page0"}},
+        ReportCase{"UnreadSections",
+                   "k=before any header\r\n" + page("Static", "Top") +
+                       "[Settings]\r\n[Window]\r\nx=1\r\n[\x83\x79\x81\x5B\x83\x57]\r\n[Page]\r\n"
+                       "[Page0Button]\r\n[StaticButton-1]\r\n[settings]\r\n",
+                   0,
+                   0,
+                   {"7 sections no conversion reads: (no name), Settings, Window, ページ, Page, "
+                    "…"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a run would fail, the report fails the same way.
+TEST(Report, FailsAsTheRunFails) {
+    const std::string file = button("StaticButton0") + button("StaticButton1", 5);
+    const TempFolder dir;
+    test::write_bytes(dir.file("pages.qpd"), file);
+    std::string run_message;
+    try {
+        run_conversion(dir.file("pages.qpd"), dir.str());
+    } catch (const ConversionError& e) {
+        run_message = e.what();
+    }
+    ASSERT_FALSE(run_message.empty());
+    try {
+        report_conversion(PageFileReader(file));
+        FAIL() << "no failure";
+    } catch (const ListIndexOutOfRange& e) {
+        EXPECT_EQ(e.what(), run_message);
+    }
+}
+
+}  // namespace
+}  // namespace qel
