@@ -11,6 +11,8 @@
 #include "conversion_run.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
+#include "page_loop.h"
+#include "streamed_page_file.h"
 
 namespace {
 
@@ -21,48 +23,36 @@ const std::string& shape_text(const std::string& shape) {
     return text;
 }
 
-std::vector<std::string> button_sections() {
-    std::vector<std::string> names;
-    for (int b = 0; b < 51; ++b) names.push_back("StaticButton" + std::to_string(b));
-    for (int p = 0; p < 51; ++p)
-        for (int b = 0; b < 51; ++b)
-            names.push_back("Page" + std::to_string(p) + "Button" + std::to_string(b));
-    return names;
-}
+class MemorySink final : public qel::PageSink {
+  public:
+    void page(bool, std::string_view name, std::span<const qel::ButtonView> buttons) override {
+        writer_.write_page(name, buttons);
+    }
+    qel::MemoryOutputStream out;
 
-void BM_IndexPageFile(benchmark::State& state, const std::string& shape) {
-    const std::string& text = shape_text(shape);
+  private:
+    qel::ChunkWriter writer_{out};
+};
+
+// Index time per section: it must stay flat from ten thousand to a million
+// sections (no quadratic work), for the whole text and for the streamed pass.
+void BM_IndexSections(benchmark::State& state) {
+    const std::string& text = shape_text("sections-" + std::to_string(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(qel::PageFileReader(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["ns_per_section"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReadAllButtons(benchmark::State& state, const std::string& shape) {
-    const qel::PageFileReader reader(shape_text(shape));
-    const auto sections = button_sections();
+void BM_StreamSections(benchmark::State& state) {
+    const std::string& text = shape_text("sections-" + std::to_string(state.range(0)));
     for (auto _ : state) {
-        qel::ButtonRecord record;
-        for (const auto& s : sections) benchmark::DoNotOptimize(reader.read_button(s, record));
+        qel::MemoryInputFile file("p.qpd", text);
+        benchmark::DoNotOptimize(qel::StreamedPageFile(file));
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sections.size()));
-}
-
-void BM_WriteAllButtons(benchmark::State& state, const std::string& shape) {
-    const qel::PageFileReader reader(shape_text(shape));
-    std::vector<qel::ButtonRecord> records;
-    for (const auto& s : button_sections()) {
-        qel::ButtonRecord r;
-        reader.read_button(s, r);
-        records.push_back(r);
-    }
-    for (auto _ : state) {
-        qel::MemoryOutputStream out;
-        qel::ChunkWriter writer(out);
-        std::uint32_t size = writer.begin_page("p");
-        for (const auto& r : records) size += 8 + writer.write_button(r);
-        writer.end_page(size);
-        benchmark::DoNotOptimize(out.bytes().data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+    state.counters["ns_per_section"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A folder holding the shape as pages.qpd, removed with everything in it.
@@ -96,33 +86,20 @@ void BM_CheckPageFile(benchmark::State& state, const std::string& shape) {
         benchmark::DoNotOptimize(qel::report_conversion(qel::PageFileReader::open(files.source())));
 }
 
-// Every question of a run and every chunk it writes, in memory, on a reader
-// indexed once and an output whose memory is reused: the time per button must
-// not grow with the number of pages (no hidden quadratic work).
+// Every question of a run and every chunk it writes, in memory, through the
+// run's page loop, from the page file streamed out of memory: the time per
+// button must not grow with the number of pages (no hidden quadratic work).
 void BM_ConvertInMemory(benchmark::State& state, const std::string& shape) {
-    const qel::PageFileReader reader(shape_text(shape));
-    qel::MemoryOutputStream out;
+    const std::string& text = shape_text(shape);
+    MemorySink sink;
     std::int64_t buttons = 0;
     for (auto _ : state) {
-        out.clear();
-        qel::ChunkWriter writer(out);
-        buttons = 0;
-        for (int p = -1; p < 51; ++p) {
-            const std::string section = p < 0 ? "Static" : "Page" + std::to_string(p);
-            const std::string name = reader.page_name(section);
-            if (p >= 0 && name.empty()) break;
-            std::uint32_t size = writer.begin_page(name);
-            for (int b = 0; b < 51; ++b) {
-                qel::ButtonRecord r;
-                const std::string button = p < 0 ? "StaticButton" + std::to_string(b)
-                                                 : section + "Button" + std::to_string(b);
-                if (!reader.read_button(button, r)) break;
-                size += 8 + writer.write_button(r);
-                ++buttons;
-            }
-            writer.end_page(size);
-        }
-        benchmark::DoNotOptimize(out.bytes().data());
+        sink.out.clear();
+        qel::MemoryInputFile file("p.qpd", text);
+        qel::StreamedPageFile streamed(file);
+        qel::StreamedPageSource source(streamed);
+        buttons = qel::convert_pages(source, sink).buttons;
+        benchmark::DoNotOptimize(sink.out.bytes().data());
     }
     state.counters["us_per_button"] =
         benchmark::Counter(static_cast<double>(state.iterations() * buttons) * 1e-6,
@@ -137,12 +114,8 @@ BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_30, std::string("scaling-30"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertInMemory, scaling_51, std::string("scaling-51"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IndexPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IndexPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadAllButtons, max, std::string("max"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadAllButtons, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteAllButtons, max, std::string("max"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteAllButtons, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamSections)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckPageFile, max, std::string("max"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckPageFile, huge, std::string("huge"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeRun, max, std::string("max"))->Unit(benchmark::kMillisecond);

@@ -6,12 +6,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chunk_writer.h"
 #include "page_file_reader.h"
-#include "profile_integer.h"
+#include "page_loop.h"
 
 namespace {
 
@@ -22,22 +23,56 @@ std::string value(const std::string& file, const std::string& section, const std
     return std::string(buffer, n);
 }
 
-// Mirrors the reader's position table by going through it: the text is
-// rebuilt as a one-section page file from values fetched one call each.
-bool read_button(const std::string& file, const std::string& section, qel::ButtonRecord& record) {
-    std::vector<char> names(16384);
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", names.data(),
-                                             static_cast<DWORD>(names.size()), file.c_str());
-    std::string rebuilt = "[s]\n";
-    bool any = false;
-    for (DWORD i = 0; i < n && names[i];) {
-        const std::string key(names.data() + i);
-        i += static_cast<DWORD>(key.size()) + 1;
-        rebuilt += key + "=\"" + value(file, section, key) + "\"\n";
-        any = true;
+// One call per key for the key list and for every value; the values are
+// put back into a one-section text so the reader's position table maps them.
+class OldWaySource final : public qel::PageSource {
+  public:
+    explicit OldWaySource(std::string file) : file_(std::move(file)) {}
+
+    std::string page_name(std::string_view section) override {
+        return value(file_, std::string(section), "PageName");
     }
-    return any && qel::PageFileReader(rebuilt).read_button("s", record);
-}
+
+    void read_buttons(std::span<const std::string> sections,
+                      std::vector<qel::ButtonView>& buttons) override {
+        buttons.clear();
+        readers_.clear();
+        for (const auto& section : sections) {
+            std::vector<char> names(16384);
+            const DWORD n =
+                GetPrivateProfileStringA(section.c_str(), nullptr, "", names.data(),
+                                         static_cast<DWORD>(names.size()), file_.c_str());
+            std::string rebuilt = "[s]\n";
+            bool any = false;
+            for (DWORD i = 0; i < n && names[i];) {
+                const std::string key(names.data() + i);
+                i += static_cast<DWORD>(key.size()) + 1;
+                rebuilt += key + "=\"" + value(file_, section, key) + "\"\n";
+                any = true;
+            }
+            if (!any) break;
+            readers_.push_back(std::make_unique<qel::PageFileReader>(rebuilt));
+            qel::ButtonView button;
+            if (!readers_.back()->read_button("s", button)) break;
+            buttons.push_back(button);
+        }
+    }
+
+  private:
+    std::string file_;
+    std::vector<std::unique_ptr<qel::PageFileReader>> readers_;  // the buttons' texts live here
+};
+
+class MemorySink final : public qel::PageSink {
+  public:
+    void page(bool, std::string_view name, std::span<const qel::ButtonView> buttons) override {
+        writer_.write_page(name, buttons);
+    }
+    qel::MemoryOutputStream out;
+
+  private:
+    qel::ChunkWriter writer_{out};
+};
 
 }  // namespace
 
@@ -46,33 +81,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: old-way-convert PAGEFILE OUTDIR\n");
         return 2;
     }
-    const std::string file = argv[1];
-    qel::MemoryOutputStream out;
-    qel::ChunkWriter writer(out);
-    writer.write_header();
-    std::uint32_t size = writer.begin_page(value(file, "Static", "PageName"));
-    int buttons = 0;
-    for (int n = 0; n < 51; ++n) {
-        qel::ButtonRecord r;
-        if (!read_button(file, "StaticButton" + std::to_string(n), r)) break;
-        size += 8 + writer.write_button(r);
-        ++buttons;
-    }
-    writer.end_page(size);
-    for (int p = 0; p < 51; ++p) {
-        const std::string name = value(file, "Page" + std::to_string(p), "PageName");
-        if (name.empty()) break;
-        size = writer.begin_page(name);
-        for (int b = 0; b < 51; ++b) {
-            qel::ButtonRecord r;
-            if (!read_button(file, "Page" + std::to_string(p) + "Button" + std::to_string(b), r))
-                break;
-            size += 8 + writer.write_button(r);
-            ++buttons;
-        }
-        writer.end_page(size);
-    }
-    std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << out.bytes();
-    std::printf("%d buttons, %zu bytes\n", buttons, out.bytes().size());
+    OldWaySource source(argv[1]);
+    MemorySink sink;
+    qel::ChunkWriter(sink.out).write_header();
+    const auto counts = qel::convert_pages(source, sink);
+    std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << sink.out.bytes();
+    std::printf("%d buttons, %zu bytes\n", counts.buttons, sink.out.bytes().size());
     return 0;
 }

@@ -63,6 +63,13 @@ class Generator {
 std::string make_page_file(const std::string& shape) {
     if (shape == "max") return Generator(5, 60).page_file(kPages);
     if (shape == "huge") return Generator(1536, 3072).page_file(kPages);
+    if (shape == "huge-2x") return Generator(3072, 6144).page_file(kPages);
+    if (shape.starts_with("sections-")) {
+        const int sections = std::stoi(shape.substr(9));
+        std::string s;
+        for (int i = 0; i < sections; ++i) s += "[Page" + std::to_string(i) + "]\r\nPageName=p\r\n";
+        return s;
+    }
     if (shape.starts_with("scaling-")) {
         const char* const first = shape.data() + 8;
         const char* const last = shape.data() + shape.size();

@@ -8,6 +8,10 @@ namespace qel::bench {
 //  "max"       the largest legal page file: 51 static buttons and 51 pages of
 //              51 buttons, 21 keys each, values of 5-60 bytes;
 //  "huge"      the same shape with values of 1.5-3 KB, many over the 2047-byte cut;
+//  "huge-2x"   twice "huge": values of 3-6 KB (about 100 MB; the largest legal
+//              page file is about 115 MB);
+//  "sections-N" N sections of a page name each (pages past 50 are never converted):
+//              what the index alone costs per section;
 //  "scaling-N" N numbered pages shaped like "max".
 // Returns the empty text for an unknown shape.
 std::string make_page_file(const std::string& shape);

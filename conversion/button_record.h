@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data_file_format.h"
 
@@ -27,6 +28,19 @@ struct ButtonRecord {
 
     // The record size R of this button's chunk.
     std::uint32_t record_size() const;
+};
+
+// A button whose texts are views into the page file's bytes, valid as long
+// as those bytes are: the run carries these, so no text is copied on the way
+// from the page file to the data file.
+struct ButtonView {
+    std::array<std::string_view, format::kTextFieldCount> texts{};
+    std::array<std::int32_t, format::kIntegerFieldCount> integers{};
+    std::array<std::int32_t, format::kByteFieldCount> bytes{};
+
+    std::string_view& text(TextField f) { return texts[static_cast<std::size_t>(f)]; }
+    std::uint32_t record_size() const;
+    ButtonRecord record() const;
 };
 
 }  // namespace qel

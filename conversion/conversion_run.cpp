@@ -1,14 +1,14 @@
 #include "conversion_run.h"
 
-#include <array>
 #include <new>
 
 #include "chunk_writer.h"
 #include "conversion_error.h"
-#include "data_file_format.h"
 #include "page_file_reader.h"
+#include "page_loop.h"
 #include "platform/platform.h"
 #include "stop_request.h"
+#include "streamed_page_file.h"
 
 namespace qel {
 namespace {
@@ -73,8 +73,10 @@ class RunObjects {
         }
     }
 
-    void open_reader() {
-        reader.emplace(page_file ? PageFileReader::read(*page_file) : PageFileReader(""));
+    // The first pass over the page file; a missing one reads as an empty file.
+    void open_reader(const std::string& source) {
+        if (!page_file) page_file = std::make_unique<MemoryInputFile>(source, std::string());
+        reader.emplace(*page_file);
     }
 
     void commit() {
@@ -88,45 +90,35 @@ class RunObjects {
     std::unique_ptr<RunFile> static_file;
     std::unique_ptr<RunFile> pages_file;
     std::unique_ptr<RunFile> data_file;
-    std::optional<PageFileReader> reader;
+    std::optional<StreamedPageFile> reader;
 
   private:
     bool committed_ = false;
 };
 
-void write_static_page(const PageFileReader& reader, RunFile& out, ConversionSummary& summary) {
-    ChunkWriter writer(out);
-    writer.begin_page(reader.page_name("Static"));
-    for (int n = 0; n < format::kMaxStaticButtons; ++n) {
-        throw_if_stop_requested();
-        ButtonRecord record;
-        if (!reader.read_button("StaticButton" + std::to_string(n), record)) break;
-        writer.write_button(record);
-        ++summary.buttons;
-    }
-    // The file holds just this page chunk, from offset 0.
-    writer.end_page(static_cast<std::uint32_t>(out.size() - format::kChunkHeadSize));
-}
+// Each page is laid out once and written twice: to its working file and
+// straight into the new data file, which so needs no copy of the working
+// files afterwards; header + static working file + pages working file is
+// still exactly the data file.
+class RunPages final : public PageSink {
+  public:
+    RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
+        : static_file_(static_file), pages_file_(pages_file), data_file_(data_file) {}
 
-void write_numbered_pages(const PageFileReader& reader, RunFile& out, ConversionSummary& summary) {
-    ChunkWriter writer(out);
-    for (int p = 0; p < format::kMaxPages; ++p) {
-        const std::string section = "Page" + std::to_string(p);
-        const std::string name = reader.page_name(section);
-        if (name.empty()) break;  // an unnamed page ends the list
-        std::uint32_t page_size = writer.begin_page(name);
-        for (int b = 0; b < format::kMaxButtonsPerPage; ++b) {
-            throw_if_stop_requested();
-            ButtonRecord record;
-            if (!reader.read_button(section + "Button" + std::to_string(b), record)) break;
-            page_size +=
-                static_cast<std::uint32_t>(format::kChunkHeadSize) + writer.write_button(record);
-            ++summary.buttons;
-        }
-        writer.end_page(page_size);
-        ++summary.numbered_pages;
+    void page(bool numbered, std::string_view name, std::span<const ButtonView> buttons) override {
+        gather_.build(name, buttons);
+        (numbered ? pages_file_ : static_file_).write_gather(gather_.slices());
+        data_file_.write_gather(gather_.slices());
+        // The disk writes the data file while the next pages are read.
+        data_file_.start_flush();
     }
-}
+
+  private:
+    RunFile& static_file_;
+    RunFile& pages_file_;
+    RunFile& data_file_;
+    PageGather gather_;
+};
 
 ConversionSummary run(const std::string& source, const std::string& folder, FileSystem& files,
                       MissingPageFile missing) {
@@ -134,15 +126,16 @@ ConversionSummary run(const std::string& source, const std::string& folder, File
     run.open_page_file(files, source, missing);
     run.open_folder(files, folder);
     run.create_files();
-    run.open_reader();
-
-    ConversionSummary summary;
-    write_static_page(*run.reader, *run.static_file, summary);
-    write_numbered_pages(*run.reader, *run.pages_file, summary);
+    run.open_reader(source);
 
     ChunkWriter(*run.data_file).write_header();
-    run.data_file->append(*run.static_file);
-    run.data_file->append(*run.pages_file);
+    StreamedPageSource pages(*run.reader);
+    RunPages sink(*run.static_file, *run.pages_file, *run.data_file);
+    const PageCounts counts = convert_pages(pages, sink);
+
+    ConversionSummary summary;
+    summary.numbered_pages = counts.numbered_pages;
+    summary.buttons = counts.buttons;
     summary.data_file_bytes = run.data_file->size();
     throw_if_stop_requested();
     run.commit();

@@ -1,6 +1,8 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "conversion_error.h"
 
@@ -11,6 +13,19 @@ void RunFile::append(RunFile& from) {
     std::array<char, 1 << 16> buffer;
     while (const std::size_t n = from.read(buffer.data(), buffer.size()))
         write(std::string_view(buffer.data(), n));
+}
+
+std::size_t MemoryInputFile::read(char* buffer, std::size_t capacity) {
+    const std::size_t n = read_at(position_, buffer, capacity);
+    position_ += n;
+    return n;
+}
+
+std::size_t MemoryInputFile::read_at(std::uint64_t offset, char* buffer, std::size_t capacity) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min(capacity, bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
 }
 
 std::string read_whole_file(InputFile& file, std::uint64_t limit) {

@@ -31,6 +31,27 @@ class InputFile {
     virtual std::uint64_t size() const = 0;
     // Bytes read, 0 at the end. Throws CannotReadFile.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+    // Bytes read from `offset`, 0 at the end; where read() goes on afterwards
+    // is unspecified. Throws CannotReadFile.
+    virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) = 0;
+};
+
+// Bytes in memory read as a file: a page file decoded from another encoding,
+// and tests that need no disk.
+class MemoryInputFile final : public InputFile {
+  public:
+    MemoryInputFile(std::string path, std::string bytes)
+        : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    const std::string& path() const override { return path_; }
+    FileIdentity identity() const override { return {}; }
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::size_t read(char* buffer, std::size_t capacity) override;
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override;
+
+  private:
+    std::string path_;
+    std::string bytes_;
+    std::size_t position_ = 0;
 };
 
 // One of a run's own files, held (and closed to every other run) from its
@@ -44,6 +65,9 @@ class RunFile : public OutputStream {
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Throws CannotWriteFile.
     virtual void flush_to_disk() = 0;
+    // Starts writing what was written so far to disk without waiting for
+    // it, so that flush_to_disk later has less to wait for. A hint only.
+    virtual void start_flush() noexcept {}
     // Appends every byte of `from`, another file of the same run.
     virtual void append(RunFile& from);
     // Deletes the name and lets the file go; a name that cannot be deleted

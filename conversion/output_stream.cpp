@@ -4,6 +4,10 @@
 
 namespace qel {
 
+void OutputStream::write_gather(std::span<const std::string_view> slices) {
+    for (const auto slice : slices) write(slice);
+}
+
 void MemoryOutputStream::write(std::string_view bytes) {
     const auto end = position_ + bytes.size();
     if (end > bytes_.size()) bytes_.resize(end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ class OutputStream {
   public:
     virtual ~OutputStream() = default;
     virtual void write(std::string_view bytes) = 0;
+    // Writes the slices one after another, in one system call where the
+    // system allows: what a page of the data file is made of.
+    virtual void write_gather(std::span<const std::string_view> slices);
     virtual std::uint64_t position() const = 0;
     virtual void seek(std::uint64_t offset) = 0;
     virtual std::uint64_t size() const = 0;

@@ -45,27 +45,37 @@ std::string PageFileReader::page_name(std::string_view section) const {
 }
 
 bool PageFileReader::read_button(std::string_view section_name, ButtonRecord& record) const {
+    ButtonView button;
+    if (!read_button(section_name, button)) return false;
+    record = button.record();
+    return true;
+}
+
+bool PageFileReader::read_button(std::string_view section_name, ButtonView& button) const {
     const auto section = index_->section(section_name, false);
-    if (!section) return false;
-    const auto keys = section->key_names();
+    return section && read_button_section(*section, button);
+}
+
+bool read_button_section(const ProfileSection& section, ButtonView& button) {
+    const auto keys = section.key_names();
     if (keys.empty()) return false;
     for (std::size_t position = 0; position < kPositionTable.size(); ++position) {
         const std::int16_t slot = kPositionTable[position];
         if (slot == kSkip) continue;
         if (position >= keys.size()) throw ListIndexOutOfRange(static_cast<int>(position));
-        const std::string_view value = section->value(keys[position]).value_or("");
+        const std::string_view value = section.value(keys[position]).value_or("");
         if (slot < kFirstIntegerSlot) {
-            record.texts[static_cast<std::size_t>(slot)] = value;
+            button.texts[static_cast<std::size_t>(slot)] = value;
         } else if (slot < kFirstByteSlot) {
-            record.integers[static_cast<std::size_t>(slot - kFirstIntegerSlot)] =
+            button.integers[static_cast<std::size_t>(slot - kFirstIntegerSlot)] =
                 parse_profile_integer(value);
         } else {
-            record.bytes[static_cast<std::size_t>(slot - kFirstByteSlot)] =
+            button.bytes[static_cast<std::size_t>(slot - kFirstByteSlot)] =
                 parse_profile_integer(value);
         }
     }
-    std::string& both = record.text(TextField::BOTH);
-    if (both.size() >= kBothPrefixBytes) both.erase(0, kBothPrefixBytes);
+    std::string_view& both = button.text(TextField::BOTH);
+    if (both.size() >= kBothPrefixBytes) both.remove_prefix(kBothPrefixBytes);
     return true;
 }
 

@@ -35,6 +35,8 @@ class PageFileReader {
     // field from the keys' positions. Throws ListIndexOutOfRange when a
     // position the record needs has no key.
     bool read_button(std::string_view section, ButtonRecord& record) const;
+    // The same, with texts that are views into this reader's text.
+    bool read_button(std::string_view section, ButtonView& button) const;
 
     // The parsed page file, for reports on what the questions above leave unread.
     const ProfileIndex& index() const { return *index_; }
@@ -42,5 +44,9 @@ class PageFileReader {
   private:
     std::unique_ptr<ProfileIndex> index_;
 };
+
+// Fills a button from one parsed button section, as read_button does; false
+// when the section has no keys. Throws ListIndexOutOfRange.
+bool read_button_section(const ProfileSection& section, ButtonView& button);
 
 }  // namespace qel

@@ -1,62 +1,20 @@
 #include "profile_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
+#include "profile_lines.h"
 #include "shift_jis.h"
 
 namespace qel {
 namespace {
 
-bool is_profile_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
-}
+using profile::for_each_line;
+using profile::header_name;
+using profile::until_zero;
 
 char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Calls f(line, start, stop) for every line of text[begin, end); CR, LF and
-// CRLF all end a line. Line ends are found with memchr: a page file can hold
-// lines of many megabytes.
-template <typename F>
-void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&& f) {
-    const char* const base = text.data();
-    const auto next = [&](char c, std::size_t from) {
-        const void* hit = std::memchr(base + from, c, end - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : end;
-    };
-    std::size_t lf = begin < end ? next('\n', begin) : end;
-    std::size_t cr = begin < end ? next('\r', begin) : end;
-    std::size_t pos = begin;
-    while (pos < end) {
-        if (lf < pos) lf = next('\n', pos);
-        if (cr < pos) cr = next('\r', pos);
-        const std::size_t stop = std::min(lf, cr);
-        f(text.substr(pos, stop - pos), pos, stop);
-        pos = stop + 1;
-        if (stop == cr && cr + 1 == lf) ++pos;  // CRLF is one line end
-    }
-}
-
-// A name or value ends at its first zero byte; the line around it is still
-// split at '=' as a whole, so "n\0=3" is the key n with the value 3.
-std::string_view until_zero(std::string_view s) { return s.substr(0, s.find('\0')); }
-
-// The name of a section header line, or nullopt when the line is no header.
-// The name runs to the last ']' that is not the trail byte of a double-byte character.
-std::optional<std::string_view> header_name(std::string_view line) {
-    const std::string_view t = trim_profile_blanks(line);
-    if (t.empty() || t.front() != '[') return std::nullopt;
-    std::size_t last = std::string_view::npos;
-    for (std::size_t i = 1; i < t.size();) {
-        const std::size_t n = sjis::char_length(t, i);
-        if (n == 1 && t[i] == ']') last = i;
-        i += n;
-    }
-    if (last == std::string_view::npos) return std::nullopt;
-    return until_zero(trim_profile_blanks(t.substr(1, last - 1)));
-}
 
 std::string_view unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -83,8 +41,8 @@ std::string_view cut_value(std::string_view v) {
 std::string_view trim_profile_blanks(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
-    while (b < e && is_profile_blank(s[b])) ++b;
-    while (e > b && is_profile_blank(s[e - 1])) --e;
+    while (b < e && profile::is_blank(s[b])) ++b;
+    while (e > b && profile::is_blank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
@@ -209,8 +167,12 @@ std::vector<std::string_view> ProfileIndex::section_names() const {
 }
 
 ProfileSection ProfileIndex::parse_section(std::size_t begin, std::size_t end) const {
+    return profile::parse_section(std::string_view(text_).substr(begin, end - begin));
+}
+
+ProfileSection profile::parse_section(std::string_view lines) {
     std::vector<ProfileSection::Entry> entries;
-    for_each_line(text_, begin, end, [&](std::string_view line, std::size_t, std::size_t) {
+    for_each_line(lines, 0, lines.size(), [&](std::string_view line, std::size_t, std::size_t) {
         line = trim_profile_blanks(line);
         if (line.empty()) return;
         const bool comment = line.front() == ';';

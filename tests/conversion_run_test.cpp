@@ -14,9 +14,13 @@
 #include "small_file_system_posix.h"
 #endif
 
+#include "chunk_writer.h"
 #include "conversion_error.h"
 #include "data_file_parser.h"
 #include "expected_bytes.h"
+#include "page_file_reader.h"
+#include "page_file_shapes.h"
+#include "page_loop.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 
@@ -249,7 +253,7 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
     test::write_bytes(source(), file);
     test::write_bytes(dir.file("qel.dat"), "earlier");
     const std::pair<const char*, std::uint64_t> faults[] = {
-        {kStaticWorkFileName, 0},  {kStaticWorkFileName, 20}, {kPagesWorkFileName, 0},
+        {kStaticWorkFileName, 0},  {kStaticWorkFileName, 10}, {kPagesWorkFileName, 0},
         {kPagesWorkFileName, 300}, {kDataTempFileName, 0},    {kDataTempFileName, 20},
         {kDataTempFileName, 1000}};
     for (const auto& [name, after] : faults) {
@@ -361,6 +365,73 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
     EXPECT_EQ(steps, (std::vector<std::string>{"create BTN.STATIC.BIN", "create BTN.PAGES.BIN",
                                                "create qel.dat.tmp", "rename qel.dat.tmp",
                                                "remove BTN.PAGES.BIN", "remove BTN.STATIC.BIN"}));
+}
+
+// The page file rewritten on disk after the first pass: the run fails with
+// the read message instead of converting a mixture of the two versions.
+TEST_F(ConversionRun, PageFileChangedBetweenThePassesFailsAndKeepsEarlierDataFile) {
+    std::string file = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
+    for (int b = 0; b < 4; ++b)
+        file += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
+    const std::pair<const char*, std::string> rewrites[] = {
+        {"Shortened", file.substr(0, file.size() / 3)},
+        {"ShiftedByALine", ";\r\n" + file},
+    };
+    for (const auto& [name, rewritten] : rewrites) {
+        SCOPED_TRACE(name);
+        test::write_bytes(source(), file);
+        test::write_bytes(dir.file("qel.dat"), "earlier");
+        ScriptedFileSystem files;
+        bool rewrote = false;
+        files.before = [&, rewritten = rewritten](Step step, const std::string&) {
+            if (step != Step::ReadBack || rewrote) return;
+            rewrote = true;
+            test::write_bytes(source(), rewritten);  // in place: the run's handle sees it
+        };
+        expect_failure(
+            "ファイル " + source() + " を読み込めません (読み込み中にファイルが変更されました)",
+            {"pages.qpd", "qel.dat"}, files);
+        EXPECT_TRUE(rewrote);
+        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+    }
+}
+
+// What the run leaves in its working files, captured as it writes them: the
+// header, then the static working file, then the pages working file, is the
+// data file, which is what converting the text held whole gives.
+TEST_F(ConversionRun, WorkingFilesAfterTheHeaderAreTheDataFile) {
+    for (const char* shape : {"max", "huge", "scaling-5"}) {
+        SCOPED_TRACE(shape);
+        const std::string text = bench::make_page_file(shape);
+        test::write_bytes(source(), text);
+        ScriptedFileSystem files;
+        files.capture = true;
+        run_conversion(source(), dir.str(), files);
+        const std::string data_file = test::read_bytes(dir.file("qel.dat"));
+        EXPECT_EQ(files.captured[kDataTempFileName], data_file);
+        const std::string header(reinterpret_cast<const char*>(format::kHeader.data()),
+                                 format::kHeader.size());
+        EXPECT_TRUE(data_file == header + files.captured[kStaticWorkFileName] +
+                                     files.captured[kPagesWorkFileName]);
+
+        const PageFileReader reader(text);
+        ReaderPageSource pages(reader);
+        class Sink final : public PageSink {
+          public:
+            explicit Sink(OutputStream& out) : writer_(out) {}
+            void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
+                writer_.write_page(name, buttons);
+            }
+
+          private:
+            ChunkWriter writer_;
+        };
+        MemoryOutputStream whole;
+        ChunkWriter(whole).write_header();
+        Sink sink(whole);
+        convert_pages(pages, sink);
+        EXPECT_TRUE(data_file == whole.bytes());
+    }
 }
 
 }  // namespace

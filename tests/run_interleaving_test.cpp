@@ -126,7 +126,8 @@ class RunInterleaving : public testing::Test {
                     const std::lock_guard lock(commits_mutex);
                     commits.push_back(id);
                 }
-                const bool by_path = step == Step::OpenInput || step == Step::OpenFolder;
+                const bool by_path = step == Step::OpenInput || step == Step::OpenFolder ||
+                                     step == Step::Read || step == Step::ReadBack;
                 turns.step(id, step, by_path ? std::string() : name);
             };
         }

@@ -3,7 +3,9 @@
 // interleave any step of a run: every step calls `before` first, which may
 // throw to fail the step or block to hold the run there.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +15,16 @@
 
 namespace qel::test {
 
-enum class Step { OpenInput, OpenFolder, Create, Write, Flush, Remove, Rename };
+enum class Step { OpenInput, Read, ReadBack, OpenFolder, Create, Write, Flush, Remove, Rename };
 
 inline const char* step_name(Step step) {
     switch (step) {
         case Step::OpenInput:
             return "open input";
+        case Step::Read:
+            return "read";
+        case Step::ReadBack:
+            return "read back";
         case Step::OpenFolder:
             return "open folder";
         case Step::Create:
@@ -44,16 +50,18 @@ class ScriptedFileSystem final : public FileSystem {
 
     Hook before = [](Step, const std::string&) {};
 
+    // When set, every byte written is also kept in `captured`, by the name
+    // the file was created with, as the file holds it.
+    bool capture = false;
+    std::map<std::string, std::string> captured;
+
     // Writes to the file called `name` fail as on a full disk once `bytes` were written.
     void fail_writes(const std::string& name, std::uint64_t bytes) {
         fault_name_ = name;
         fault_after_ = bytes;
     }
 
-    std::unique_ptr<InputFile> open_input(const std::string& path) override {
-        before(Step::OpenInput, path);
-        return real_.open_input(path);
-    }
+    std::unique_ptr<InputFile> open_input(const std::string& path) override;
     std::unique_ptr<RunFolder> open_folder(const std::string& path) override;
 
   private:
@@ -62,6 +70,29 @@ class ScriptedFileSystem final : public FileSystem {
     FileSystem& real_;
     std::string fault_name_;
     std::uint64_t fault_after_ = 0;
+};
+
+// Reads in order (Step::Read) and reads at an offset (Step::ReadBack) go
+// through `before`, which may change the file between them.
+class ScriptedInputFile final : public InputFile {
+  public:
+    ScriptedInputFile(ScriptedFileSystem& files, std::unique_ptr<InputFile> real)
+        : files_(files), real_(std::move(real)) {}
+    const std::string& path() const override { return real_->path(); }
+    FileIdentity identity() const override { return real_->identity(); }
+    std::uint64_t size() const override { return real_->size(); }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        files_.before(Step::Read, path());
+        return real_->read(buffer, capacity);
+    }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        files_.before(Step::ReadBack, path());
+        return real_->read_at(offset, buffer, capacity);
+    }
+
+  private:
+    ScriptedFileSystem& files_;
+    std::unique_ptr<InputFile> real_;
 };
 
 class ScriptedRunFile final : public RunFile {
@@ -82,8 +113,33 @@ class ScriptedRunFile final : public RunFile {
                 throw CannotWriteFile(path(), "no space left (injected)");
             }
         }
+        const std::uint64_t at = files_.capture ? real_->position() : 0;
         real_->write(bytes);
         written_ += bytes.size();
+        if (files_.capture) capture(at, bytes);
+    }
+    // One step, like a write; an injected fault leaves the bytes before it written.
+    void write_gather(std::span<const std::string_view> slices) override {
+        files_.before(Step::Write, name_);
+        std::uint64_t total = 0;
+        for (const auto slice : slices) total += slice.size();
+        if (name_ == files_.fault_name_ &&
+            total > files_.fault_after_ - std::min(written_, files_.fault_after_)) {
+            for (const auto slice : slices) {
+                const std::uint64_t room =
+                    files_.fault_after_ - std::min(written_, files_.fault_after_);
+                const auto n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(room, slice.size()));
+                real_->write(slice.substr(0, n));
+                written_ += n;
+                if (n < slice.size()) throw CannotWriteFile(path(), "no space left (injected)");
+            }
+        }
+        std::uint64_t at = files_.capture ? real_->position() : 0;
+        real_->write_gather(slices);
+        written_ += total;
+        if (files_.capture)
+            for (const auto slice : slices) at = capture(at, slice);
     }
     std::uint64_t position() const override { return real_->position(); }
     void seek(std::uint64_t offset) override { real_->seek(offset); }
@@ -95,6 +151,7 @@ class ScriptedRunFile final : public RunFile {
         files_.before(Step::Flush, name_);
         real_->flush_to_disk();
     }
+    void start_flush() noexcept override { real_->start_flush(); }
     // Appending goes byte by byte through write(), so faults see it.
     void remove() noexcept override {
         try {
@@ -110,9 +167,19 @@ class ScriptedRunFile final : public RunFile {
     }
 
   private:
+    // Keeps what the file holds under the name it was created with.
+    std::uint64_t capture(std::uint64_t at, std::string_view bytes) {
+        std::string& copy = files_.captured[created_as_];
+        const auto from = static_cast<std::size_t>(at);
+        if (copy.size() < from + bytes.size()) copy.resize(from + bytes.size());
+        copy.replace(from, bytes.size(), bytes);
+        return at + bytes.size();
+    }
+
     ScriptedFileSystem& files_;
     std::unique_ptr<RunFile> real_;
     std::string name_;
+    const std::string created_as_ = name_;
     std::uint64_t written_ = 0;
 };
 
@@ -134,6 +201,11 @@ class ScriptedFolder final : public RunFolder {
     ScriptedFileSystem& files_;
     std::unique_ptr<RunFolder> real_;
 };
+
+inline std::unique_ptr<InputFile> ScriptedFileSystem::open_input(const std::string& path) {
+    before(Step::OpenInput, path);
+    return std::make_unique<ScriptedInputFile>(*this, real_.open_input(path));
+}
 
 inline std::unique_ptr<RunFolder> ScriptedFileSystem::open_folder(const std::string& path) {
     before(Step::OpenFolder, path);

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "../conversion_error.h"
 #include "../file_system.h"
@@ -77,6 +81,14 @@ class PosixInputFile final : public InputFile {
             if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
         }
     }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        throw_if_stop_requested();
+        for (;;) {
+            const ssize_t n = ::pread(fd_.get(), buffer, capacity, static_cast<off_t>(offset));
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
+        }
+    }
 
   private:
     Descriptor fd_;
@@ -112,6 +124,32 @@ class PosixRunFile final : public RunFile {
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
+    void write_gather(std::span<const std::string_view> slices) override {
+        throw_if_stop_requested();
+        std::vector<iovec> pending;
+        pending.reserve(slices.size());
+        for (const auto slice : slices)
+            if (!slice.empty()) pending.push_back({const_cast<char*>(slice.data()), slice.size()});
+        std::size_t first = 0;
+        while (first < pending.size()) {
+            const int count =
+                static_cast<int>(std::min<std::size_t>(pending.size() - first, IOV_MAX));
+            const ssize_t n = ::writev(fd_.get(), pending.data() + first, count);
+            if (n < 0) {
+                if (retry_after(errno)) continue;
+                throw CannotWriteFile(path_, reason(errno));
+            }
+            if (n == 0) throw CannotWriteFile(path_, reason(ENOSPC));
+            // A short write leaves the rest, possibly part of one slice, for the next call.
+            auto done = static_cast<std::size_t>(n);
+            while (first < pending.size() && done >= pending[first].iov_len)
+                done -= pending[first++].iov_len;
+            if (done > 0) {
+                pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + done;
+                pending[first].iov_len -= done;
+            }
+        }
+    }
     std::uint64_t position() const override {
         const off_t at = lseek(fd_.get(), 0, SEEK_CUR);
         if (at < 0) throw CannotWriteFile(path_, reason(errno));
@@ -133,6 +171,14 @@ class PosixRunFile final : public RunFile {
             if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
         }
     }
+#ifdef __linux__
+    void start_flush() noexcept override {
+        const off_t end = lseek(fd_.get(), 0, SEEK_CUR);
+        if (end <= started_) return;
+        if (sync_file_range(fd_.get(), started_, end - started_, SYNC_FILE_RANGE_WRITE) == 0)
+            started_ = end;
+    }
+#endif
     void flush_to_disk() override {
         while (fsync(fd_.get()) != 0)
             if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
@@ -202,6 +248,7 @@ class PosixRunFile final : public RunFile {
     std::string path_;
     Descriptor fd_;
     FileIdentity identity_;
+    off_t started_ = 0;  // bytes before this offset are on their way to disk
 };
 
 class PosixRunFolder final : public RunFolder {

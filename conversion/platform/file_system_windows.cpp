@@ -7,7 +7,9 @@
 
 #include "windows_text.h"
 // windows.h first
+#include <algorithm>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "../conversion_error.h"
@@ -91,6 +93,20 @@ class WindowsInputFile final : public InputFile {
             throw CannotReadFile(path_, system_text(GetLastError()));
         return n;
     }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        throw_if_stop_requested();
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
+        if (!ReadFile(h_.get(), buffer, want, &n, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) return 0;  // an offset at or past the end
+            throw CannotReadFile(path_, system_text(error));
+        }
+        return n;
+    }
 
   private:
     Handle h_;
@@ -120,6 +136,13 @@ class WindowsRunFile final : public RunFile {
             if (n == 0) throw CannotWriteFile(path_, system_text(ERROR_DISK_FULL));
             bytes.remove_prefix(n);
         }
+    }
+    // One WriteFile per page: the slices are gathered into a buffer that
+    // stays allocated, and so warm, from one page to the next.
+    void write_gather(std::span<const std::string_view> slices) override {
+        gathered_.clear();
+        for (const auto slice : slices) gathered_.append(slice);
+        write(gathered_);
     }
     std::uint64_t position() const override {
         LARGE_INTEGER zero{};
@@ -179,6 +202,7 @@ class WindowsRunFile final : public RunFile {
     std::string folder_path_;
     std::string path_;
     FileIdentity identity_;
+    std::string gathered_;
 };
 
 class WindowsRunFolder final : public RunFolder {

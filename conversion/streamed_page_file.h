@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "button_record.h"
+#include "file_system.h"
+#include "profile_index.h"
+
+namespace qel {
+
+// A page file read in two passes through one reused buffer, so that memory
+// does not grow with the file. The first pass reads it block by block and
+// indexes where each section header stands; the second reads back only the
+// sections asked for, and what it hands out are views into the buffer. It
+// answers every question exactly as ProfileIndex does on the whole text.
+//
+// A byte-order-marked file is decoded whole first (its names and values
+// change length on the way), so it is held in memory.
+class StreamedPageFile {
+  public:
+    static constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
+
+    // The first pass; `block_bytes` is also the most one read asks for.
+    // Throws CannotReadFile, FileTooLarge.
+    explicit StreamedPageFile(InputFile& file, std::size_t block_bytes = kDefaultBlockBytes);
+    StreamedPageFile(const StreamedPageFile&) = delete;
+    StreamedPageFile& operator=(const StreamedPageFile&) = delete;
+    ~StreamedPageFile();
+
+    // The first copy of the section; a value lookup trims the name first, a
+    // key list fetch does not (as ProfileIndex::section).
+    using SectionId = std::uint32_t;
+    std::optional<SectionId> find(std::string_view name, bool trim_name = true) const;
+
+    // Reads the sections back, those next to each other in one read, and
+    // parses them; the result and every view into it stay valid until the
+    // next load. Throws CannotReadFile when the file no longer holds the
+    // sections where the first pass found them (shortened or rewritten):
+    // never a mixture of two versions.
+    std::vector<ProfileSection> load(std::span<const SectionId> sections);
+
+    // Single questions, answered as ProfileIndex and PageFileReader answer them.
+    std::vector<std::string> key_names(std::string_view section);
+    std::string value(std::string_view section, std::string_view key);
+    std::string page_name(std::string_view section);
+    bool read_button(std::string_view section, ButtonRecord& record);
+
+  private:
+    void index(InputFile& file);
+    void add_header(std::string_view name, std::uint64_t line_begin, std::uint64_t body_begin);
+    void build_table();
+    std::string_view name_of(std::uint32_t header) const;
+    // Room for `bytes` in the buffer, keeping its first `kept` bytes.
+    char* reserve(std::size_t bytes, std::size_t kept = 0);
+    std::uint64_t end_of(SectionId id) const;
+    void read_back(std::uint64_t offset, char* to, std::size_t bytes);
+    void check_section(SectionId id, std::string_view bytes) const;
+
+    struct Header {
+        std::uint32_t name_begin;  // in names_
+        std::uint32_t name_size;
+        std::uint32_t line_begin;  // where the previous section's lines end
+        std::uint32_t body_begin;
+    };
+
+    InputFile* file_;
+    std::unique_ptr<MemoryInputFile> decoded_;  // a marked file, decoded
+    std::size_t block_bytes_;
+    std::uint64_t size_ = 0;  // what the first pass read
+    std::string names_;
+    std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
+    // Open addressing, header index + 1 (0: empty). Only a name's first
+    // copy is entered: the one every lookup finds, and copies of one name
+    // cannot pile up into one long run of slots.
+    std::vector<std::uint32_t> slots_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace qel

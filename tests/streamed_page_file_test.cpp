@@ -1,0 +1,309 @@
+// The streamed reader against the reader that holds the whole text: every
+// question, on every file, gets the same answer whatever the read block, down
+// to one byte, and a file that changes between the two passes is refused.
+
+#include "streamed_page_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "chunk_writer.h"
+#include "conversion_error.h"
+#include "page_file_reader.h"
+#include "page_file_text.h"
+#include "page_loop.h"
+#include "profile_corpus.h"
+#include "profile_rules_cases.h"
+#include "test_support.h"
+
+namespace qel {
+namespace {
+
+using namespace std::string_literals;
+
+const std::size_t kBlocks[] = {1, 1024, StreamedPageFile::kDefaultBlockBytes};
+
+// Every answer a run can get from a reader, as one text to compare.
+template <typename Reader>
+std::string transcript(Reader& reader, int pages, int buttons) {
+    std::ostringstream out;
+    const auto button = [&](const std::string& section) {
+        out << section << ": ";
+        try {
+            ButtonRecord r;
+            if (!reader.read_button(section, r)) {
+                out << "absent\n";
+                return;
+            }
+            for (const auto& t : r.texts) out << '<' << t << '>';
+            for (const auto i : r.integers) out << i << ',';
+            for (const auto b : r.bytes) out << (b & 0xFF) << ',';
+        } catch (const ListIndexOutOfRange& e) {
+            out << e.what();
+        }
+        out << '\n';
+    };
+    out << "Static: " << reader.page_name("Static") << '\n';
+    for (int b = 0; b < buttons; ++b) button("StaticButton" + std::to_string(b));
+    for (int p = 0; p < pages; ++p) {
+        const std::string page = "Page" + std::to_string(p);
+        out << page << ": " << reader.page_name(page) << '\n';
+        for (int b = 0; b < buttons; ++b) button(page + "Button" + std::to_string(b));
+    }
+    return out.str();
+}
+
+class MemorySink final : public PageSink {
+  public:
+    void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
+        writer_.write_page(name, buttons);
+    }
+    MemoryOutputStream out;
+
+  private:
+    ChunkWriter writer_{out};
+};
+
+// The pages a run writes, or the message it fails with.
+std::string converted(PageSource& source) {
+    MemorySink sink;
+    try {
+        convert_pages(source, sink);
+    } catch (const ConversionError& e) {
+        return e.what();
+    }
+    return sink.out.bytes();
+}
+
+std::string converted_in_memory(const std::string& text) {
+    const PageFileReader reader(decode_page_file(text));
+    ReaderPageSource source(reader);
+    return converted(source);
+}
+
+std::string converted_streamed(const std::string& text, std::size_t block) {
+    MemoryInputFile file("p.qpd", text);
+    StreamedPageFile streamed(file, block);
+    StreamedPageSource source(streamed);
+    return converted(source);
+}
+
+// Both readers, every block size: the run's pages and every single answer.
+void expect_same_answers(const std::string& text, int pages, int buttons) {
+    const PageFileReader whole(decode_page_file(text));
+    const std::string expected = transcript(whole, pages, buttons);
+    const std::string expected_pages = converted_in_memory(text);
+    for (const std::size_t block : kBlocks) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        MemoryInputFile file("p.qpd", text);
+        StreamedPageFile streamed(file, block);
+        EXPECT_EQ(transcript(streamed, pages, buttons), expected);
+        EXPECT_EQ(converted_streamed(text, block), expected_pages);
+    }
+}
+
+TEST(StreamedPageFile, AnswersTheRulesAsThePlatformDoes) {
+    for (const auto& c : test::profile_value_cases()) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t block : kBlocks) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            MemoryInputFile file("p.qpd", c.file);
+            EXPECT_EQ(StreamedPageFile(file, block).value(c.section, c.key), c.expected);
+        }
+    }
+    for (const auto& c : test::profile_key_list_cases()) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t block : kBlocks) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            MemoryInputFile file("p.qpd", c.file);
+            EXPECT_EQ(StreamedPageFile(file, block).key_names(c.section), c.expected);
+        }
+    }
+}
+
+TEST(StreamedPageFile, AnswersTheDifferentialCorpusAsTheWholeTextDoes) {
+    auto corpus = test::single_byte_corpus();
+    for (auto& file : test::double_byte_corpus()) corpus.push_back(std::move(file));
+    for (const auto& c : corpus) {
+        SCOPED_TRACE(c.name);
+        const ProfileIndex whole(decode_page_file(c.text));
+        for (const std::size_t block : kBlocks) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            MemoryInputFile file("p.qpd", c.text);
+            StreamedPageFile streamed(file, block);
+            for (const auto& section : c.sections) {
+                SCOPED_TRACE("section [" + section + "]");
+                const auto keys = whole.key_names(section);
+                EXPECT_EQ(streamed.key_names(section), keys);
+                std::vector<std::string> lookups = keys;
+                lookups.insert(lookups.end(), c.extra_keys.begin(), c.extra_keys.end());
+                for (const auto& key : lookups)
+                    EXPECT_EQ(streamed.value(section, key), whole.value(section, key)) << key;
+            }
+        }
+    }
+}
+
+// A button section moved across a 1 KiB block boundary one byte at a time:
+// the boundary falls in a CRLF, in the header, in a key name and in a value.
+TEST(StreamedPageFile, EverySplitOfASectionAcrossBlocks) {
+    auto values = test::sample_button_values(7);
+    values[2] = "\x83\x41\x83\x42 caption";
+    values[4] = "\"quoted ; value\"";
+    const std::string tail = "[Static]\r\nPageName=Top\r\n" +
+                             test::button_section("StaticButton0", values) +
+                             "[Page0]\rPageName=p\n";
+    for (std::size_t pad = 0; pad <= tail.size() + 2; ++pad) {
+        SCOPED_TRACE("boundary at " + std::to_string(pad) + " bytes into the sections");
+        const std::string text =
+            ";" + std::string(1024 - 3 - std::min<std::size_t>(pad, 1021), 'c') + "\r\n" + tail;
+        expect_same_answers(text, 2, 2);
+        if (HasFailure()) break;
+    }
+}
+
+std::string random_page_file(std::mt19937& random) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* ends[] = {"\n", "\r", "\r\n", "\n\r"};
+    const auto end = [&] { return std::string(ends[pick(4)]); };
+    const auto blanks = [&] {
+        return std::string(static_cast<std::size_t>(pick(3)), " \t\x1a"[pick(3)]);
+    };
+    const auto section = [&] {
+        std::string name;
+        switch (pick(4)) {
+            case 0:
+                name = "Static";
+                break;
+            case 1:
+                name = "StaticButton" + std::to_string(pick(3));
+                break;
+            case 2:
+                name = "Page" + std::to_string(pick(3));
+                break;
+            default:
+                name = "Page" + std::to_string(pick(3)) + "Button" + std::to_string(pick(3));
+        }
+        if (pick(4) == 0) name[0] = static_cast<char>(name[0] ^ 0x20);  // another case
+        return name;
+    };
+    const auto value = [&] {
+        static const std::string pieces[] = {"12",   "-5",  "0x1F", "$FFFFFFFF", " ",   "\"",
+                                             "'",    "=",   ";",    "[",         "]",   "\x83\x41",
+                                             "\x83", "abc", "\0"s,  "\xA0",      "C:\\"};
+        std::string v;
+        if (pick(20) == 0) v.assign(2040 + static_cast<std::size_t>(pick(20)), 'v');
+        for (int i = pick(6); i > 0; --i) v += pieces[pick(17)];
+        return v;
+    };
+    std::string text = pick(10) == 0 ? "\x1a" : "";
+    for (int s = pick(12); s > 0; --s) {
+        const int kind = pick(10);
+        if (kind == 0) {
+            text += "[x=2" + end();  // no header
+        } else {
+            text += blanks() + "[" + blanks() + section() + blanks() + "]" +
+                    (pick(6) == 0 ? "junk" : "") + end();
+        }
+        for (int k = pick(4) == 0 ? pick(4) : 17 + pick(8); k > 0; --k) {
+            switch (pick(14)) {
+                case 0:
+                    text += ";comment=1";
+                    break;
+                case 1:
+                    text += "bare";
+                    break;
+                case 2:
+                    text += "=empty";
+                    break;
+                case 3:
+                    text += "PageName=" + value();
+                    break;
+                default:
+                    text += blanks() + "k" + std::to_string(pick(30)) + blanks() + "=" + value();
+            }
+            text += end();
+        }
+    }
+    if (pick(2) == 0 && !text.empty()) text.pop_back();  // no line end at the end
+    return text;
+}
+
+TEST(StreamedPageFile, RandomPageFilesAndFuzzSeedsAnswerAsTheWholeText) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("random file " + std::to_string(round));
+        expect_same_answers(random_page_file(random), 3, 3);
+        if (HasFailure()) return;
+    }
+    for (const auto& seed : std::filesystem::directory_iterator(
+             std::filesystem::path(QELCONV_SOURCE_DIR) / "fuzz/corpus/page_file_reader")) {
+        SCOPED_TRACE(seed.path().filename().string());
+        expect_same_answers(test::read_bytes(seed.path().string()), 52, 52);
+    }
+}
+
+// A page file that becomes another once the first pass is over, as if
+// rewritten in place between the passes.
+class ChangingFile final : public InputFile {
+  public:
+    ChangingFile(std::string before, std::string after)
+        : before_("p.qpd", std::move(before)), after_("p.qpd", std::move(after)) {}
+    const std::string& path() const override { return before_.path(); }
+    FileIdentity identity() const override { return {}; }
+    std::uint64_t size() const override { return before_.size(); }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        return before_.read(buffer, capacity);
+    }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        return after_.read_at(offset, buffer, capacity);
+    }
+
+  private:
+    MemoryInputFile before_;
+    MemoryInputFile after_;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
+    std::string base = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
+    for (int b = 0; b < 3; ++b)
+        base +=
+            test::button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
+    base += "[Page1]\r\nPageName=q\r\n" +
+            test::button_section("Page1Button0", test::sample_button_values(5));
+    const std::pair<const char*, std::string> changes[] = {
+        {"Shortened", base.substr(0, base.size() / 2)},
+        {"LineInsertedAtTheStart", ";x\r\n" + base},
+        {"HeaderRenamedInPlace", replaced(base, "[Page0Button1]", "[Page0Button7]")},
+        {"HeaderWrittenInsideASection", replaced(base, "k5=105", "[k5_1]")},
+        {"EmptiedAfterThePass", std::string()},
+    };
+    for (const auto& [name, after] : changes) {
+        SCOPED_TRACE(name);
+        for (const std::size_t block : kBlocks) {
+            ChangingFile file(base, after);
+            StreamedPageFile streamed(file, block);
+            StreamedPageSource source(streamed);
+            EXPECT_EQ(converted(source),
+                      "ファイル p.qpd を読み込めません (読み込み中にファイルが変更されました)");
+        }
+    }
+    // Bytes after the last section the first pass saw are never read: the
+    // run converts the file as it was.
+    ChangingFile grown(base, base + "[Page2]\r\nPageName=r\r\n");
+    StreamedPageFile streamed(grown);
+    StreamedPageSource source(streamed);
+    EXPECT_EQ(converted(source), converted_in_memory(base));
+}
+
+}  // namespace
+}  // namespace qel
