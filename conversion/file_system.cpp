@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion_error.h"
+#include "platform/platform.h"
 
 namespace qel {
 
@@ -32,6 +33,7 @@ std::string read_whole_file(InputFile& file, std::uint64_t limit) {
     if (file.size() > limit) throw FileTooLarge(file.path(), limit);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(file.size()));
+    platform::prefer_large_pages(bytes.data(), bytes.capacity());
     std::array<char, 1 << 16> buffer;
     // The file may grow after it was opened: the limit holds for what is read.
     while (const std::size_t n = file.read(buffer.data(), buffer.size())) {

@@ -1,8 +1,10 @@
 #include <iconv.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "../conversion_error.h"
@@ -44,6 +46,13 @@ std::string program_path() {
 }
 
 char path_separator() { return '/'; }
+
+void prefer_large_pages(void* buffer, std::size_t bytes) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
     static thread_local const IconvHandle from_cp932("UTF-16LE", "CP932");

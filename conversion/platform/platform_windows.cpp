@@ -41,6 +41,9 @@ std::string program_path() {
 
 char path_separator() { return '\\'; }
 
+// Large pages on Windows need a privilege ordinary users lack.
+void prefer_large_pages(void*, std::size_t) noexcept {}
+
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
     wchar_t buffer[4];
     const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, one_char.data(),
