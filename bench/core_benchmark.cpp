@@ -23,17 +23,6 @@ const std::string& shape_text(const std::string& shape) {
     return text;
 }
 
-class MemorySink final : public qel::PageSink {
-  public:
-    void page(bool, std::string_view name, std::span<const qel::ButtonView> buttons) override {
-        writer_.write_page(name, buttons);
-    }
-    qel::MemoryOutputStream out;
-
-  private:
-    qel::ChunkWriter writer_{out};
-};
-
 // Index time per section: it must stay flat from ten thousand to a million
 // sections (no quadratic work), for the whole text and for the streamed pass.
 void BM_IndexSections(benchmark::State& state) {
@@ -91,15 +80,16 @@ void BM_CheckPageFile(benchmark::State& state, const std::string& shape) {
 // button must not grow with the number of pages (no hidden quadratic work).
 void BM_ConvertInMemory(benchmark::State& state, const std::string& shape) {
     const std::string& text = shape_text(shape);
-    MemorySink sink;
+    qel::MemoryOutputStream out;
+    qel::StreamPageSink sink(out);
     std::int64_t buttons = 0;
     for (auto _ : state) {
-        sink.out.clear();
+        out.clear();
         qel::MemoryInputFile file("p.qpd", text);
         qel::StreamedPageFile streamed(file);
         qel::StreamedPageSource source(streamed);
         buttons = qel::convert_pages(source, sink).buttons;
-        benchmark::DoNotOptimize(sink.out.bytes().data());
+        benchmark::DoNotOptimize(out.bytes().data());
     }
     state.counters["us_per_button"] =
         benchmark::Counter(static_cast<double>(state.iterations() * buttons) * 1e-6,

@@ -63,17 +63,6 @@ class OldWaySource final : public qel::PageSource {
     std::vector<std::unique_ptr<qel::PageFileReader>> readers_;  // the buttons' texts live here
 };
 
-class MemorySink final : public qel::PageSink {
-  public:
-    void page(bool, std::string_view name, std::span<const qel::ButtonView> buttons) override {
-        writer_.write_page(name, buttons);
-    }
-    qel::MemoryOutputStream out;
-
-  private:
-    qel::ChunkWriter writer_{out};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,10 +71,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     OldWaySource source(argv[1]);
-    MemorySink sink;
-    qel::ChunkWriter(sink.out).write_header();
+    qel::MemoryOutputStream out;
+    qel::StreamPageSink sink(out);
+    qel::ChunkWriter(out).write_header();
     const auto counts = qel::convert_pages(source, sink);
-    std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << sink.out.bytes();
-    std::printf("%d buttons, %zu bytes\n", counts.buttons, sink.out.bytes().size());
+    std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << out.bytes();
+    std::printf("%d buttons, %zu bytes\n", counts.buttons, out.bytes().size());
     return 0;
 }

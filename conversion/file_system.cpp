@@ -9,13 +9,6 @@
 
 namespace qel {
 
-void RunFile::append(RunFile& from) {
-    from.seek(0);
-    std::array<char, 1 << 16> buffer;
-    while (const std::size_t n = from.read(buffer.data(), buffer.size()))
-        write(std::string_view(buffer.data(), n));
-}
-
 std::size_t MemoryInputFile::read(char* buffer, std::size_t capacity) {
     const std::size_t n = read_at(position_, buffer, capacity);
     position_ += n;

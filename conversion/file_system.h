@@ -61,15 +61,11 @@ class RunFile : public OutputStream {
   public:
     virtual const std::string& path() const = 0;
     virtual FileIdentity identity() const = 0;
-    // Bytes read from the current position, 0 at the end.
-    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Throws CannotWriteFile.
     virtual void flush_to_disk() = 0;
     // Starts writing what was written so far to disk without waiting for
     // it, so that flush_to_disk later has less to wait for. A hint only.
     virtual void start_flush() noexcept {}
-    // Appends every byte of `from`, another file of the same run.
-    virtual void append(RunFile& from);
     // Deletes the name and lets the file go; a name that cannot be deleted
     // is left alone.
     virtual void remove() noexcept = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "button_record.h"
+#include "chunk_writer.h"
 
 namespace qel {
 
@@ -31,6 +32,18 @@ class PageSink {
     virtual ~PageSink() = default;
     virtual void page(bool numbered, std::string_view name,
                       std::span<const ButtonView> buttons) = 0;
+};
+
+// Every page as a page chunk on one stream, in order: the data file after its header.
+class StreamPageSink final : public PageSink {
+  public:
+    explicit StreamPageSink(OutputStream& out) : writer_(out) {}
+    void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
+        writer_.write_page(name, buttons);
+    }
+
+  private:
+    ChunkWriter writer_;
 };
 
 struct PageCounts {

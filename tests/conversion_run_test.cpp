@@ -416,19 +416,9 @@ TEST_F(ConversionRun, WorkingFilesAfterTheHeaderAreTheDataFile) {
 
         const PageFileReader reader(text);
         ReaderPageSource pages(reader);
-        class Sink final : public PageSink {
-          public:
-            explicit Sink(OutputStream& out) : writer_(out) {}
-            void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
-                writer_.write_page(name, buttons);
-            }
-
-          private:
-            ChunkWriter writer_;
-        };
         MemoryOutputStream whole;
         ChunkWriter(whole).write_header();
-        Sink sink(whole);
+        StreamPageSink sink(whole);
         convert_pages(pages, sink);
         EXPECT_TRUE(data_file == whole.bytes());
     }

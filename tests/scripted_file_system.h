@@ -144,15 +144,11 @@ class ScriptedRunFile final : public RunFile {
     std::uint64_t position() const override { return real_->position(); }
     void seek(std::uint64_t offset) override { real_->seek(offset); }
     std::uint64_t size() const override { return real_->size(); }
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        return real_->read(buffer, capacity);
-    }
     void flush_to_disk() override {
         files_.before(Step::Flush, name_);
         real_->flush_to_disk();
     }
     void start_flush() noexcept override { real_->start_flush(); }
-    // Appending goes byte by byte through write(), so faults see it.
     void remove() noexcept override {
         try {
             files_.before(Step::Remove, name_);

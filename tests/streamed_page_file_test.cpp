@@ -56,26 +56,16 @@ std::string transcript(Reader& reader, int pages, int buttons) {
     return out.str();
 }
 
-class MemorySink final : public PageSink {
-  public:
-    void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
-        writer_.write_page(name, buttons);
-    }
-    MemoryOutputStream out;
-
-  private:
-    ChunkWriter writer_{out};
-};
-
 // The pages a run writes, or the message it fails with.
 std::string converted(PageSource& source) {
-    MemorySink sink;
+    MemoryOutputStream out;
+    StreamPageSink sink(out);
     try {
         convert_pages(source, sink);
     } catch (const ConversionError& e) {
         return e.what();
     }
-    return sink.out.bytes();
+    return out.bytes();
 }
 
 std::string converted_in_memory(const std::string& text) {

@@ -164,13 +164,6 @@ class PosixRunFile final : public RunFile {
         if (fstat(fd_.get(), &st) != 0) throw CannotWriteFile(path_, reason(errno));
         return static_cast<std::uint64_t>(st.st_size);
     }
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), buffer, capacity);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
-        }
-    }
 #ifdef __linux__
     void start_flush() noexcept override {
         const off_t end = lseek(fd_.get(), 0, SEEK_CUR);
@@ -182,11 +175,6 @@ class PosixRunFile final : public RunFile {
     void flush_to_disk() override {
         while (fsync(fd_.get()) != 0)
             if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
-    }
-
-    void append(RunFile& from) override {
-        auto* other = dynamic_cast<PosixRunFile*>(&from);
-        if (!other || !copy_in_kernel(*other)) RunFile::append(from);
     }
 
     void remove() noexcept override {
@@ -221,25 +209,6 @@ class PosixRunFile final : public RunFile {
         struct stat by_name {};
         return fstatat(folder_->get(), name_.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
                qel::identity_of(by_name) == identity_;
-    }
-
-    // False when the kernel cannot copy between these files, before any byte moved.
-    bool copy_in_kernel(PosixRunFile& from) {
-        loff_t in = 0;
-        const std::uint64_t total = from.size();
-        while (static_cast<std::uint64_t>(in) < total) {
-            const ssize_t n = copy_file_range(from.fd_.get(), &in, fd_.get(), nullptr,
-                                              static_cast<std::size_t>(total - in), 0);
-            if (n < 0) {
-                if (retry_after(errno)) continue;
-                if (in == 0 &&
-                    (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-                    return false;
-                throw CannotWriteFile(path_, reason(errno));
-            }
-            if (n == 0) throw CannotWriteFile(path_, reason(ENOSPC));
-        }
-        return true;
     }
 
     std::shared_ptr<const Descriptor> folder_;

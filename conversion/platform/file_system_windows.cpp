@@ -163,13 +163,6 @@ class WindowsRunFile final : public RunFile {
             throw CannotWriteFile(path_, system_text(GetLastError()));
         return static_cast<std::uint64_t>(size.QuadPart);
     }
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        DWORD n = 0;
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
-        if (!ReadFile(h_.get(), buffer, want, &n, nullptr))
-            throw CannotReadFile(path_, system_text(GetLastError()));
-        return n;
-    }
     void flush_to_disk() override {
         if (!FlushFileBuffers(h_.get())) throw CannotWriteFile(path_, system_text(GetLastError()));
     }
