@@ -23,6 +23,7 @@
 #include "page_loop.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
+#include "whole_text_conversion.h"
 
 namespace qel {
 namespace {
@@ -415,11 +416,10 @@ TEST_F(ConversionRun, WorkingFilesAfterTheHeaderAreTheDataFile) {
                                      files.captured[kPagesWorkFileName]);
 
         const PageFileReader reader(text);
-        ReaderPageSource pages(reader);
         MemoryOutputStream whole;
         ChunkWriter(whole).write_header();
         StreamPageSink sink(whole);
-        convert_pages(pages, sink);
+        test::convert_whole_text(reader, sink);
         EXPECT_TRUE(data_file == whole.bytes());
     }
 }
