@@ -89,6 +89,8 @@ class RunObjects {
 
     void commit() {
         data_file->flush_to_disk();
+        // Last, so that a write during the flush is seen too.
+        check_page_file_unchanged();
         data_file->rename_over(kDataFileName);
         committed_ = true;
     }
@@ -147,7 +149,6 @@ ConversionSummary run(const std::string& source, const std::string& folder, File
     summary.findings = std::move(report.findings);
     summary.data_file_bytes = run.data_file->size();
     throw_if_stop_requested();
-    run.check_page_file_unchanged();
     run.commit();
     summary.data_file_path = run.folder->path_of(kDataFileName);
     return summary;
