@@ -150,6 +150,7 @@ void StreamedPageFile::build_table() {
     std::size_t size = 16;
     while (size < 2 * headers_.size()) size *= 2;
     slots_.assign(size, 0);
+    first_copy_.assign(headers_.size(), false);
     const std::size_t mask = size - 1;
     const ProfileNameHash hash;
     const ProfileNameEqual equal;
@@ -158,6 +159,7 @@ void StreamedPageFile::build_table() {
         for (std::size_t slot = hash(spelled) & mask;; slot = (slot + 1) & mask) {
             if (slots_[slot] == 0) {
                 slots_[slot] = i + 1;
+                first_copy_[i] = true;
                 break;
             }
             if (equal(name(slots_[slot] - 1), spelled)) break;  // a later copy
@@ -237,7 +239,5 @@ std::vector<ProfileSection> StreamedPageFile::load(std::span<const SectionId> se
     }
     return parsed;
 }
-
-bool StreamedPageFile::is_first_copy(SectionId id) const { return find(name(id), false) == id; }
 
 }  // namespace qel

@@ -45,7 +45,7 @@ class StreamedPageFile {
     // The name as its header spells it, trimmed.
     std::string_view name(SectionId id) const;
     // Whether no earlier header has the same name: later copies are never read.
-    bool is_first_copy(SectionId id) const;
+    bool is_first_copy(SectionId id) const { return first_copy_[id]; }
 
     // The first copy of the section; a value lookup trims the name first, a
     // key list fetch does not (as the platform does).
@@ -85,6 +85,7 @@ class StreamedPageFile {
     // copy is entered: the one every lookup finds, and copies of one name
     // cannot pile up into one long run of slots.
     std::vector<std::uint32_t> slots_;
+    std::vector<bool> first_copy_;  // by header
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
 };
