@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #ifdef _WIN32
@@ -402,14 +403,25 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         bool rewrote = false;
         files.before = [&](Step step, const std::string&) {
             if (step != r.when || ++seen != r.nth) return;
-            rewrote = true;
-            test::write_bytes(source(), r.bytes);  // in place: the run's handle sees it
+            // In place, so that the run's handle sees it, as an editor saves.
+            const auto keep = r.bytes.size() == file.size() ? std::ios::in : std::ios::trunc;
+            std::ofstream out(source(), std::ios::binary | std::ios::out | keep);
+            rewrote = out.is_open();
+            out << r.bytes;
         };
+#ifdef _WIN32
+        // The page file is open without write sharing while it is read: the
+        // writer is refused, and the run converts the file as it was.
+        run_conversion(source(), dir.str(), files);
+        EXPECT_FALSE(rewrote);
+        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
+#else
         expect_failure(
             "ファイル " + source() + " を読み込めません (読み込み中にファイルが変更されました)",
             {"pages.qpd", "qel.dat"}, files);
         EXPECT_TRUE(rewrote);
         EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+#endif
     }
 }
 
