@@ -332,7 +332,7 @@ TEST_F(ConversionRun, SecondRunCannotTakeFilesHeldByFirst) {
         }
         EXPECT_EQ(holder->size(), 17u);                        // never truncated
         EXPECT_TRUE(std::filesystem::exists(dir.file(held)));  // never deleted
-        holder->remove();
+        holder.reset();
         EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
     }
 }
