@@ -284,8 +284,12 @@ class PosixRunFolder final : public RunFolder {
     }
 
     void flush_to_disk() override {
-        while (fsync(fd_->get()) != 0)
-            if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
+        while (fsync(fd_->get()) != 0) {
+            if (retry_after(errno)) continue;
+            const int error = errno;
+            throw CannotWriteFile(path_.size() > 1 ? path_.substr(0, path_.size() - 1) : path_,
+                                  reason(error));
+        }
     }
 
   private:
