@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -12,6 +17,7 @@
 #include "scripted_file_system.h"
 #include "stop_request.h"
 #include "test_support.h"
+#include "thrown.h"
 
 namespace qel {
 namespace {
@@ -91,12 +97,9 @@ TEST_F(Commit, FailedRenameLeavesTheEarlierDataFileAndNoNewOne) {
         std::filesystem::create_directory(out.file("qel.dat"));
         test::write_bytes(out.file("qel.dat") + test::kSeparator + "inside", "earlier");
     };
-    try {
-        run_conversion(source(), out.str(), files);
-        ADD_FAILURE() << "the run did not fail";
-    } catch (const CannotCreateFile& e) {
-        EXPECT_EQ(std::string(e.what()), "ファイル " + out.file("qel.dat") + " を作成できません");
-    }
+    EXPECT_EQ(
+        test::thrown_message<CannotCreateFile>([&] { run_conversion(source(), out.str(), files); }),
+        "ファイル " + out.file("qel.dat") + " を作成できません");
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(out.file("qel.dat") + test::kSeparator + "inside"), "earlier");
 }
@@ -108,14 +111,48 @@ TEST_F(Commit, StopRequestedDuringTheFinalFlushKeepsTheEarlierDataFile) {
     files.before = [](Step step, const std::string& name) {
         if (step == Step::Flush && name == kDataTempFileName) request_stop(15);
     };
-    try {
-        run_conversion(source(), out.str(), files);
-        ADD_FAILURE() << "the run did not stop";
-    } catch (const RunInterrupted& e) {
-        EXPECT_EQ(e.signal(), 15);
-    }
+    const auto stopped =
+        test::thrown<RunInterrupted>([&] { run_conversion(source(), out.str(), files); });
+    EXPECT_TRUE(stopped && stopped->signal() == 15);
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+}
+
+#ifdef _WIN32
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
+
+// The run's folder renamed while the run holds its files: each file is
+// deleted or renamed where it is, never looked up again by the old path.
+TEST_F(Commit, FolderRenamedDuringTheRunLeavesNoWorkingFile) {
+#ifdef _WIN32
+    if (under_wine()) GTEST_SKIP() << "Wine deletes a file on close by the path it was opened with";
+#endif
+    const std::string moved = out.str() + "-moved";
+    bool renamed = false;
+    ScriptedFileSystem files;
+    files.before = [&](Step step, const std::string&) {
+        if (step != Step::Write || renamed) return;
+        std::error_code error;
+        std::filesystem::rename(out.path(), moved, error);
+        // Windows may refuse to rename a folder holding open files.
+        renamed = !error;
+    };
+    try {
+        run_conversion(source(), out.str(), files);
+    } catch (const ConversionError& e) {
+        // Where the folder's path is looked up again, the run fails.
+        std::cerr << "the run in a renamed folder failed: " << e.what() << "\n";
+    }
+    if (!renamed) return;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(moved))
+        left.push_back(entry.path().filename().string());
+    std::filesystem::rename(moved, out.path());
+    EXPECT_TRUE(left == std::vector<std::string>{"qel.dat"}) << testing::PrintToString(left);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ struct ReportCase {
     std::vector<std::string> lines;
 };
 
+// A failing case is named, not shown as the bytes of the struct.
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
 class Report : public testing::TestWithParam<ReportCase> {};
 
 // The report counts what a real run converts, and names each thing left out.

@@ -11,6 +11,7 @@
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "test_support.h"
+#include "thrown.h"
 
 namespace qel {
 namespace {
@@ -68,12 +69,9 @@ TEST(PlantedFiles, NeverFollowedNorTakenOver) {
 
             const std::string named =
                 std::string(name) == kDataTempFileName ? folder.file("qel.dat") : folder.file(name);
-            try {
-                run_conversion(outside.file("pages.qpd"), folder.str());
-                ADD_FAILURE() << "the run did not fail";
-            } catch (const CannotCreateFile& e) {
-                EXPECT_EQ(std::string(e.what()), "ファイル " + named + " を作成できません");
-            }
+            EXPECT_EQ(test::thrown_message<CannotCreateFile>(
+                          [&] { run_conversion(outside.file("pages.qpd"), folder.str()); }),
+                      "ファイル " + named + " を作成できません");
             EXPECT_EQ(test::read_bytes(target), "precious bytes");
             EXPECT_EQ(outside.names(), (std::vector<std::string>{"pages.qpd", "precious"}));
             EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");

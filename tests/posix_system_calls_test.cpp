@@ -19,6 +19,7 @@
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "test_support.h"
+#include "thrown.h"
 
 namespace {
 
@@ -111,13 +112,9 @@ TEST_F(SystemCalls, EachNameIsDeletedWhileItsLockIsHeld) {
 
 TEST_F(SystemCalls, FailedSettingOfPermissionBitsFailsTheRunAndKeepsTheEarlierDataFile) {
     g_fail_fchmod = EIO;
-    try {
-        run_conversion(source(), out.str());
-        ADD_FAILURE() << "the run did not fail";
-    } catch (const CannotWriteFile& e) {
-        EXPECT_EQ(std::string(e.what()), "ファイル " + out.file(kDataTempFileName) +
-                                             " に書き込めません (" + std::strerror(EIO) + ")");
-    }
+    EXPECT_EQ(test::thrown_message<CannotWriteFile>([&] { run_conversion(source(), out.str()); }),
+              "ファイル " + out.file(kDataTempFileName) + " に書き込めません (" +
+                  std::strerror(EIO) + ")");
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
 }
@@ -125,13 +122,8 @@ TEST_F(SystemCalls, FailedSettingOfPermissionBitsFailsTheRunAndKeepsTheEarlierDa
 // The rename is made; that it is on disk cannot be promised, so the run fails.
 TEST_F(SystemCalls, FailedFolderFlushFailsTheRun) {
     g_fail_folder_fsync = EIO;
-    try {
-        run_conversion(source(), out.str());
-        ADD_FAILURE() << "the run did not fail";
-    } catch (const CannotWriteFile& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ファイル " + out.str() + " に書き込めません (" + std::strerror(EIO) + ")");
-    }
+    EXPECT_EQ(test::thrown_message<CannotWriteFile>([&] { run_conversion(source(), out.str()); }),
+              "ファイル " + out.str() + " に書き込めません (" + std::strerror(EIO) + ")");
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
 }
 
