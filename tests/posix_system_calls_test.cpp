@@ -29,6 +29,7 @@ std::set<std::string> g_probed;     // names deleted while the test watched
 std::set<std::string> g_unlocked;   // of those, names whose lock was free at that moment
 std::atomic<int> g_fail_fchmod{0};  // errno to fail fchmod with, 0: no failure
 std::atomic<int> g_fail_folder_fsync{0};
+std::atomic<int> g_renamed_mode{-1};  // the bits of the last file renamed, -1: none yet
 
 template <typename Function>
 Function real(const char* name) {
@@ -52,6 +53,15 @@ extern "C" int unlinkat(int folder, const char* name, int flags) {
         }
     }
     return next(folder, name, flags);
+}
+
+// The bits a file has at the moment it takes the place of another.
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    struct stat st {};
+    if (fstatat(from_folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        g_renamed_mode = static_cast<int>(st.st_mode & 07777);
+    return next(from_folder, from, to_folder, to);
 }
 
 extern "C" int fchmod(int fd, mode_t mode) {
@@ -108,6 +118,18 @@ TEST_F(SystemCalls, EachNameIsDeletedWhileItsLockIsHeld) {
               (std::set<std::string>{kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName}));
     EXPECT_TRUE(g_unlocked.empty()) << *g_unlocked.begin() << " was deleted with its lock let go";
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
+}
+
+// So that a kill just before or just after the rename leaves "qel.dat" with
+// the bits the earlier one had.
+TEST_F(SystemCalls, NewFileHasTheEarlierBitsBeforeItIsRenamed) {
+    for (const mode_t mode : {0640u, 0200u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(out.file("qel.dat").c_str(), mode), 0);
+        g_renamed_mode = -1;
+        run_conversion(source(), out.str());
+        EXPECT_EQ(g_renamed_mode, static_cast<int>(mode));
+    }
 }
 
 TEST_F(SystemCalls, FailedSettingOfPermissionBitsFailsTheRunAndKeepsTheEarlierDataFile) {
