@@ -266,7 +266,7 @@ class WindowsRunFolder final : public RunFolder {
         return probe.valid();
     }
 
-    // Windows gives a program no flush of a folder it may only read; the
+    // The folder is opened to read attributes only and is not flushed: the
     // rename is as durable as the file system's own journal makes it.
     void flush_to_disk() override {}
 
