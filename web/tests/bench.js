@@ -1,4 +1,4 @@
-// Figures for the page (scripts/web-bench): the module's size, and the time
+// Figures for the page (scripts/bench-web): the module's size, and the time
 // and memory to convert the shapes max and huge under node and in Chromium,
 // beside the native run (convert-run, the run as the window runs it, in a
 // process of its own). Medians of ROUNDS rounds. Measures only; asserts nothing.

@@ -49,7 +49,7 @@ function nativeConversion(file) {
 
 // A fresh tab on the page, with every request it or its worker makes noted,
 // and downloads saved into a folder of its own.
-async function openPage() {
+async function openPage(url = server.url) {
   const page = await browser.newPage();
   const requests = [];
   page.on("request", (request) => {
@@ -64,7 +64,7 @@ async function openPage() {
   cdp.on("Browser.downloadProgress", (event) => {
     if (event.state === "completed") finished.get(event.guid).done = true;
   });
-  await page.goto(server.url, { waitUntil: "load" });
+  await page.goto(url, { waitUntil: "load" });
   const shown = async (id) => page.$eval(`#${id}`, (element) => !element.hidden);
   const text = async (id) => page.$eval(`#${id}`, (element) => element.textContent);
   return { page, requests, downloads, finished, shown, text };
@@ -104,7 +104,9 @@ async function drop(tab, file) {
 
 test("a chosen page file converts to the console tool's qel.dat, offline once loaded", async () => {
   const file = fixture("fuzz/corpus/conversion_run/full.qpd");
-  const tab = await openPage();
+  // A server of this test's own, stopped half-way.
+  const own = await serve(pageFolder);
+  const tab = await openPage(own.url);
   assert.equal(await tab.text("privacy"), "ファイルはこのブラウザの中で変換され、どこにも送信されません。");
   assert.equal(await tab.page.$eval("#convert", (button) => button.disabled), true);
   const input = await tab.page.$("#page-file");
@@ -113,14 +115,13 @@ test("a chosen page file converts to the console tool's qel.dat, offline once lo
   // 変換 is enabled once the worker has its module: everything the page needs
   // is in by now, and it converts with the server gone.
   await tab.page.waitForSelector("#convert:not([disabled])");
-  await server.close();
+  await own.close();
   await convert(tab);
   assert.equal(await tab.text("done"), "完了です");
   assert.equal(await tab.shown("error"), false);
   assert.ok((await download(tab)).equals(nativeConversion(file).data), "qel.dat differs from the console tool's");
   assert.ok(tab.requests.some((url) => url.endsWith("/qelconv.wasm")), "the worker's requests are not seen");
   await tab.page.close();
-  server = await serve(pageFolder);
 });
 
 test("a dropped page file that fails shows the run's message, and no qel.dat", async () => {
