@@ -43,7 +43,9 @@ class MemoryRunFile final : public RunFile {
   public:
     MemoryRunFile(std::shared_ptr<MemoryFileSystem::Folder> folder, std::string name,
                   std::shared_ptr<MemoryFileSystem::Entry> entry)
-        : folder_(std::move(folder)), name_(std::move(name)), entry_(std::move(entry)),
+        : folder_(std::move(folder)),
+          name_(std::move(name)),
+          entry_(std::move(entry)),
           path_(folder_->path_of(name_)) {
         entry_->held = true;
     }

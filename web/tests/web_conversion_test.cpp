@@ -21,7 +21,8 @@ TEST(WebConversion, FullStopAsTheWindowAddsIt) {
         const char* shown;
     } cases[] = {
         {"メモリが足りません", "メモリが足りません."},  // a Japanese ending
-        {"リストのインデックスが範囲を超えています (19)", "リストのインデックスが範囲を超えています (19)"},
+        {"リストのインデックスが範囲を超えています (19)",
+         "リストのインデックスが範囲を超えています (19)"},
         {"done.", "done."},  // '.' itself does not sort after '.'
         {"a-", "a-"},        // '-' sorts before it
         {"a/", "a/."},       // '/' right after it
@@ -61,8 +62,8 @@ TEST(WebConversion, SameAsARunOnDisk) {
 }
 
 TEST(MemoryFileSystem, KeepsOnlyTheResultAndLeavesNoWorkingFile) {
-    const std::string bytes = test::read_bytes(std::string(QELCONV_SOURCE_DIR) +
-                                               "/fuzz/corpus/conversion_run/full.qpd");
+    const std::string bytes =
+        test::read_bytes(std::string(QELCONV_SOURCE_DIR) + "/fuzz/corpus/conversion_run/full.qpd");
     MemoryFileSystem files(std::make_unique<MemoryInputFile>("p.qpd", bytes), kDataTempFileName);
     const ConversionSummary summary = run_conversion("p.qpd", "", files, MissingPageFile::Fails);
     EXPECT_EQ(summary.data_file_path, "qel.dat");
@@ -107,11 +108,17 @@ TEST(MemoryFileSystem, AHeldNameIsRefusedUntilLetGo) {
     EXPECT_EQ(folder->identity_of(kDataTempFileName), first->identity());
     first.reset();
     EXPECT_TRUE(folder->can_replace(kDataTempFileName));
-    const auto second = folder->create(kDataTempFileName);
+    auto second = folder->create(kDataTempFileName);
     EXPECT_EQ(second->size(), 0u);
     EXPECT_EQ(second->path(), "out/qel.dat.tmp");
-    second->remove();
-    EXPECT_FALSE(folder->identity_of(kDataTempFileName));
+    second->write("n");
+    second.reset();
+    const auto third = folder->create(kDataTempFileName);
+    third->write("m");
+    third->rename_over(kDataFileName);
+    EXPECT_EQ(files.take(kDataFileName), "m");  // nothing of "old" is left
+    third->remove();
+    EXPECT_FALSE(folder->identity_of(kDataFileName));
     EXPECT_THROW(files.open_input("elsewhere.qpd"), FileNotFound);
 }
 
