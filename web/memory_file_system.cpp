@@ -11,8 +11,25 @@ struct MemoryFileSystem::Entry {
     std::uint64_t id = 0;
     bool kept = false;
     bool held = false;
-    std::string bytes;  // the kept file only
+    std::vector<std::string> blocks;  // the kept file only
     std::uint64_t size = 0;
+
+    void write_at(std::uint64_t position, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto index = static_cast<std::size_t>(position / kBlockBytes);
+            const auto within = static_cast<std::size_t>(position % kBlockBytes);
+            const std::size_t n = std::min(bytes.size(), kBlockBytes - within);
+            if (index >= blocks.size()) {
+                blocks.resize(index + 1);
+                blocks[index].reserve(kBlockBytes);
+            }
+            std::string& block = blocks[index];
+            if (block.size() < within + n) block.resize(within + n);
+            block.replace(within, n, bytes.substr(0, n));
+            bytes.remove_prefix(n);
+            position += n;
+        }
+    }
 };
 
 struct MemoryFileSystem::Folder {
@@ -55,10 +72,7 @@ class MemoryRunFile final : public RunFile {
 
     void write(std::string_view bytes) override {
         const std::uint64_t end = position_ + bytes.size();
-        if (entry_->kept) {
-            if (end > entry_->bytes.size()) entry_->bytes.resize(static_cast<std::size_t>(end));
-            entry_->bytes.replace(static_cast<std::size_t>(position_), bytes.size(), bytes);
-        }
+        if (entry_->kept) entry_->write_at(position_, bytes);
         entry_->size = std::max(entry_->size, end);
         position_ = end;
     }
@@ -111,8 +125,7 @@ class MemoryRunFolder final : public RunFolder {
             folder_->names[name] = entry;
         }
         // Taken over as a run takes over a file a killed run left: emptied.
-        entry->bytes.clear();
-        entry->bytes.shrink_to_fit();
+        entry->blocks.clear();
         entry->size = 0;
         return std::make_unique<MemoryRunFile>(folder_, name, std::move(entry));
     }
@@ -154,10 +167,18 @@ std::unique_ptr<RunFolder> MemoryFileSystem::open_folder(const std::string& path
     return std::make_unique<MemoryRunFolder>(folder_);
 }
 
-std::optional<std::string> MemoryFileSystem::take(const std::string& name) {
+std::optional<std::vector<std::string>> MemoryFileSystem::take_blocks(const std::string& name) {
     const auto entry = folder_->find(name);
     if (!entry) return std::nullopt;
-    return std::exchange(entry->bytes, std::string());
+    return std::exchange(entry->blocks, {});
+}
+
+std::optional<std::string> MemoryFileSystem::take(const std::string& name) {
+    auto blocks = take_blocks(name);
+    if (!blocks) return std::nullopt;
+    std::string bytes;
+    for (const auto& block : *blocks) bytes += block;
+    return bytes;
 }
 
 std::optional<std::uint64_t> MemoryFileSystem::size_of(const std::string& name) const {

@@ -16,8 +16,17 @@ function convertWithModule(module, name, size, readAt) {
     const count = module._qel_finding_count();
     for (let i = 0; i < count; ++i) findings.push(module.UTF8ToString(module._qel_finding(i)));
     if (!succeeded) return { ok: false, message: module.UTF8ToString(module._qel_message()), findings };
-    const start = module._qel_data_file();
-    const data = module.HEAPU8.slice(start, start + module._qel_data_file_size());
+    // qel.dat is joined from its blocks straight into one array of its size.
+    const blocks = module._qel_data_file_blocks();
+    let total = 0;
+    for (let i = 0; i < blocks; ++i) total += module._qel_data_file_block_size(i);
+    const data = new Uint8Array(total);
+    for (let i = 0, at = 0; i < blocks; ++i) {
+      const start = module._qel_data_file_block(i);
+      const n = module._qel_data_file_block_size(i);
+      data.set(module.HEAPU8.subarray(start, start + n), at);
+      at += n;
+    }
     return { ok: true, data, findings };
   } finally {
     module._free(namePointer);

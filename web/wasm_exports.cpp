@@ -84,9 +84,13 @@ EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size) {
     return last.succeeded ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* qel_data_file() { return last.data_file.data(); }
-EMSCRIPTEN_KEEPALIVE double qel_data_file_size() {
-    return static_cast<double>(last.data_file.size());
+// qel.dat in blocks, to be joined in order.
+EMSCRIPTEN_KEEPALIVE int qel_data_file_blocks() { return static_cast<int>(last.data_file.size()); }
+EMSCRIPTEN_KEEPALIVE const char* qel_data_file_block(int index) {
+    return last.data_file.at(static_cast<std::size_t>(index)).data();
+}
+EMSCRIPTEN_KEEPALIVE int qel_data_file_block_size(int index) {
+    return static_cast<int>(last.data_file.at(static_cast<std::size_t>(index)).size());
 }
 EMSCRIPTEN_KEEPALIVE const char* qel_message() { return last.message.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qel_finding_count() { return static_cast<int>(last.findings.size()); }

@@ -35,7 +35,7 @@ WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file) {
         MemoryFileSystem files(std::move(page_file), kDataTempFileName);
         const ConversionSummary summary =
             run_conversion(source, kFolder, files, MissingPageFile::Fails);
-        result.data_file = files.take(kDataFileName).value_or(std::string());
+        result.data_file = files.take_blocks(kDataFileName).value_or(std::vector<std::string>());
         result.findings = finding_lines(summary);
         result.succeeded = true;
     } catch (const std::bad_alloc&) {

@@ -14,7 +14,8 @@ namespace qel::web {
 
 struct WebConversion {
     bool succeeded = false;
-    std::string data_file;  // the new qel.dat, when it succeeded
+    // The new qel.dat when it succeeded, in blocks (see MemoryFileSystem).
+    std::vector<std::string> data_file;
     // When it failed: the run's own message, with the window's full stop.
     std::string message;
     // What the conversion left out, one line each, as the window lists it.

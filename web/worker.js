@@ -3,6 +3,7 @@
 "use strict";
 importScripts("qelconv.js", "run_module.js");
 
+const readWindowBytes = 8 * 1024 * 1024;
 const ready = createQelConv();
 ready.then(
   () => postMessage({ type: "ready" }),
@@ -12,10 +13,22 @@ ready.then(
 onmessage = async (event) => {
   const file = event.data.file;
   const module = await ready;
-  // Read in slices straight from the chosen file: no copy of it is held.
+  // Read from the chosen file through a window of a few megabytes: no copy
+  // of the whole file is held, and the run's many small reads (each of which
+  // costs the browser a round trip) become a few large ones.
   const reader = new FileReaderSync();
-  const readAt = (offset, length) =>
-    new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + length)));
+  let window = new Uint8Array(0);
+  let windowAt = 0;
+  const readAt = (offset, length) => {
+    const windowEnd = windowAt + window.length;
+    const inside = offset >= windowAt && (offset + length <= windowEnd || windowEnd >= file.size);
+    if (!inside) {
+      const end = Math.min(file.size, offset + Math.max(length, readWindowBytes));
+      window = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, end)));
+      windowAt = offset;
+    }
+    return window.subarray(offset - windowAt, offset - windowAt + length);
+  };
   let result;
   try {
     result = convertWithModule(module, file.name, file.size, readAt);

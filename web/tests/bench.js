@@ -44,12 +44,12 @@ async function main() {
         nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
       }
 
-      // A fresh module each round: its memory is then this run's peak (wasm
-      // memory only grows), and the time includes nothing of an earlier run.
+      // A fresh module for each shape: its memory after the runs is their
+      // peak (a module's memory only grows).
       const nodeTimes = [];
       let memory = 0;
+      const qel = await createQelConv({ wasmBinary: fs.readFileSync(path.join(page, "qelconv.wasm")) });
       for (let i = 0; i < rounds; ++i) {
-        const qel = await createQelConv({ wasmBinary: fs.readFileSync(path.join(page, "qelconv.wasm")) });
         const start = process.hrtime.bigint();
         const result = convertWithModule(qel, `${shape}.qpd`, bytes.length, (o, n) => bytes.subarray(o, o + n));
         nodeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);

@@ -51,7 +51,9 @@ TEST(WebConversion, SameAsARunOnDisk) {
             convert_in_memory(std::make_unique<MemoryInputFile>("pages.qpd", bytes));
         EXPECT_EQ(web.succeeded, on_disk_failure.empty());
         if (web.succeeded) {
-            EXPECT_EQ(web.data_file, test::read_bytes(folder.file("qel.dat")));
+            std::string joined;
+            for (const auto& block : web.data_file) joined += block;
+            EXPECT_EQ(joined, test::read_bytes(folder.file("qel.dat")));
         } else {
             ++failures;
             EXPECT_EQ(web.message, with_full_stop(on_disk_failure));
@@ -94,6 +96,16 @@ TEST(MemoryFileSystem, WorkingFilesCountTheirBytesAndKeepNone) {
     EXPECT_EQ(kept->path(), "qel.dat");
     EXPECT_FALSE(files.size_of(kDataTempFileName));
     EXPECT_EQ(files.take(kDataFileName), "01ab456789");
+
+    // Across the boundary of two blocks, and back over it.
+    const auto big = folder->create(kDataTempFileName);
+    const std::size_t block = MemoryFileSystem::kBlockBytes;
+    big->write(std::string(block - 2, 'a'));
+    big->write("bcde");
+    big->seek(block - 1);
+    big->write("XY");
+    EXPECT_EQ(big->size(), block + 2);
+    EXPECT_EQ(files.take(kDataTempFileName), std::string(block - 2, 'a') + "bXYe");
 }
 
 // A name held by one run is refused to another; once let go, it is taken
