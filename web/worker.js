@@ -17,17 +17,17 @@ onmessage = async (event) => {
   // of the whole file is held, and the run's many small reads (each of which
   // costs the browser a round trip) become a few large ones.
   const reader = new FileReaderSync();
-  let window = new Uint8Array(0);
-  let windowAt = 0;
+  let held = new Uint8Array(0);
+  let heldAt = 0;
   const readAt = (offset, length) => {
-    const windowEnd = windowAt + window.length;
-    const inside = offset >= windowAt && (offset + length <= windowEnd || windowEnd >= file.size);
+    const heldEnd = heldAt + held.length;
+    const inside = offset >= heldAt && (offset + length <= heldEnd || heldEnd >= file.size);
     if (!inside) {
       const end = Math.min(file.size, offset + Math.max(length, readWindowBytes));
-      window = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, end)));
-      windowAt = offset;
+      held = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, end)));
+      heldAt = offset;
     }
-    return window.subarray(offset - windowAt, offset - windowAt + length);
+    return held.subarray(offset - heldAt, offset - heldAt + length);
   };
   let result;
   try {

@@ -124,6 +124,18 @@ test("a chosen page file converts to the console tool's qel.dat, offline once lo
   await tab.page.close();
 });
 
+test("a page file larger than the worker's read window converts as natively", async () => {
+  const file = path.join(scratch, "huge.qpd");
+  spawnSync(path.join(nativeBuild, "bench/make-page-file"), ["huge", file]);
+  assert.ok(fs.statSync(file).size > 16 * 1024 * 1024, "huge.qpd is smaller than two read windows");
+  const tab = await openPage();
+  await (await tab.page.$("#page-file")).uploadFile(file);
+  await convert(tab);
+  assert.equal(await tab.shown("error"), false);
+  assert.ok((await download(tab)).equals(nativeConversion(file).data), "qel.dat differs from the console tool's");
+  await tab.page.close();
+});
+
 test("a dropped page file that fails shows the run's message, and no qel.dat", async () => {
   const file = fixture("fuzz/corpus/conversion_run/short.qpd");
   const native = nativeConversion(file);
