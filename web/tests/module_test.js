@@ -86,6 +86,26 @@ test("the generated shapes max and huge convert as natively", () => {
   }
 });
 
+// One past each limit a conversion has: 52 static buttons, 52 named pages of
+// 52 buttons (all past the 51st left out), 22 keys a button, a value of 2048 bytes.
+function pastEveryLimit() {
+  const button = (name) =>
+    [`[${name}]`, ...Array.from({ length: 22 }, (_, k) => `k${k}=${k === 2 ? "v".repeat(2048) : k}`)].join("\r\n");
+  const sections = ["[Static]\r\nPageName=s"];
+  for (let b = 0; b < 52; ++b) sections.push(button(`StaticButton${b}`));
+  for (let p = 0; p < 52; ++p) {
+    sections.push(`[Page${p}]\r\nPageName=p${p}`);
+    for (let b = 0; b < 52; ++b) sections.push(button(`Page${p}Button${b}`));
+  }
+  return sections.join("\r\n") + "\r\n";
+}
+
+test("a page file past every limit converts as natively", () => {
+  const file = path.join(scratch, "past-every-limit.qpd");
+  fs.writeFileSync(file, pastEveryLimit());
+  assert.ok(assertSameAsNative(file).ok);
+});
+
 test("a page file over 1 GiB is refused as natively, before it is read", () => {
   // Sparse: a gigabyte that takes no disk.
   const file = path.join(scratch, "big.qpd");
