@@ -11,6 +11,9 @@ document.addEventListener("DOMContentLoaded", () => {
   let downloadUrl = null;
   let busy = false;
   let ready = false;
+  // Which run's outcome the page shows: choosing another file while a run
+  // goes on makes that run's outcome stale.
+  let current = 0;
 
   // Started at once: the module is loaded with the page, so that the page
   // converts offline once it is open.
@@ -31,6 +34,7 @@ document.addEventListener("DOMContentLoaded", () => {
   const choose = (file) => {
     if (!file) return;
     chosen = file;
+    ++current;
     $("chosen").textContent = file.name;
     clearOutcome();
     updateButton();
@@ -62,7 +66,7 @@ document.addEventListener("DOMContentLoaded", () => {
     busy = true;
     clearOutcome();
     updateButton();
-    worker.postMessage({ file: chosen });
+    worker.postMessage({ file: chosen, run: ++current });
   });
 
   worker.onmessage = (event) => {
@@ -78,6 +82,7 @@ document.addEventListener("DOMContentLoaded", () => {
     }
     busy = false;
     updateButton();
+    if (reply.run !== current) return;
     // As in the window, every run closes with 完了です; a failed one then
     // shows its error.
     $("done").hidden = false;

@@ -11,7 +11,7 @@ ready.then(
 );
 
 onmessage = async (event) => {
-  const file = event.data.file;
+  const { file, run } = event.data;
   const module = await ready;
   // Read from the chosen file through a window of a few megabytes: no copy
   // of the whole file is held, and the run's many small reads (each of which
@@ -37,8 +37,8 @@ onmessage = async (event) => {
     result = { ok: false, message: String(error), findings: [] };
   }
   if (result.ok) {
-    postMessage({ type: "done", ...result }, [result.data.buffer]);
+    postMessage({ type: "done", run, ...result }, [result.data.buffer]);
   } else {
-    postMessage({ type: "failed", ...result });
+    postMessage({ type: "failed", run, ...result });
   }
 };

@@ -124,12 +124,22 @@ test("a chosen page file converts to the console tool's qel.dat, offline once lo
   await tab.page.close();
 });
 
-test("a page file larger than the worker's read window converts as natively", async () => {
+test("a page file larger than the worker's read window converts as natively; another chosen meanwhile drops that run's outcome", async () => {
   const file = path.join(scratch, "huge.qpd");
   spawnSync(path.join(nativeBuild, "bench/make-page-file"), ["huge", file]);
   assert.ok(fs.statSync(file).size > 16 * 1024 * 1024, "huge.qpd is smaller than two read windows");
   const tab = await openPage();
-  await (await tab.page.$("#page-file")).uploadFile(file);
+  const input = await tab.page.$("#page-file");
+  // Another file chosen while it converts: that run's outcome is not shown.
+  await input.uploadFile(file);
+  await tab.page.waitForSelector("#convert:not([disabled])");
+  await tab.page.click("#convert");
+  await input.uploadFile(fixture("fuzz/corpus/conversion_run/short.qpd"));
+  await tab.page.waitForSelector("#convert:not([disabled])");
+  assert.equal(await tab.shown("done"), false);
+  assert.equal(await tab.shown("save"), false);
+
+  await input.uploadFile(file);
   await convert(tab);
   assert.equal(await tab.shown("error"), false);
   assert.ok((await download(tab)).equals(nativeConversion(file).data), "qel.dat differs from the console tool's");
