@@ -1,7 +1,8 @@
 // Figures for the page (scripts/bench-web): the module's size, and the time
 // and memory to convert the shapes max and huge under node and in Chromium,
 // beside the native run (convert-run, the run as the window runs it, in a
-// process of its own). Medians of ROUNDS rounds. Measures only; asserts nothing.
+// process of its own: with its start, flush to disk and rename, which the
+// page has none of). Medians of ROUNDS rounds. Measures only; asserts nothing.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -82,6 +83,8 @@ async function main() {
           `module memory after the run ${mb(memory)}`,
       );
     }
+    // The page files themselves are held here, so this is an upper bound.
+    console.log(`node process peak RSS: ${mb(process.resourceUsage().maxRSS * 1024)}`);
   } finally {
     await browser.close();
     await server.close();
