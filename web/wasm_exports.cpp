@@ -20,7 +20,7 @@ namespace {
 // HEAPU8 is looked up at each call: growing the memory replaces it.
 EM_JS(int, qel_page_file_read_at, (double offset, char* buffer, int capacity), {
     try {
-        const bytes = Module.pageFileReadAt(offset, capacity);
+        const bytes = Module.pageFileReadAt(offset, capacity).subarray(0, capacity);
         HEAPU8.set(bytes, buffer);
         return bytes.length;
     } catch (e) {
