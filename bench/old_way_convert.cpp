@@ -13,7 +13,7 @@
 
 #include "button_section.h"
 #include "chunk_writer.h"
-#include "data_file_format.h"
+#include "page_file_limits.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ class OldWayReader {
     }
 
     // The page's buttons up to the first absent one; their texts live until the next call.
-    std::vector<qel::ButtonView> buttons(const std::string& prefix, int limit) {
+    std::vector<qel::ButtonRecord> buttons(const std::string& prefix, int limit) {
         texts_.clear();
-        std::vector<qel::ButtonView> out;
+        std::vector<qel::ButtonRecord> out;
         for (int b = 0; b < limit; ++b) {
             const std::string section = prefix + std::to_string(b);
             std::vector<char> names(16384);
@@ -54,7 +54,7 @@ class OldWayReader {
                 v += '"';
                 entries.push_back({key, v, true});
             }
-            qel::ButtonView button;
+            qel::ButtonRecord button;
             if (!qel::read_button_section(qel::ProfileSection(std::move(entries)), button)) break;
             out.push_back(button);
         }
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
         writer.write_page(name, list);
         buttons += static_cast<int>(list.size());
     };
-    page(reader.page_name("Static"), "StaticButton", qel::format::kMaxStaticButtons);
-    for (int p = 0; p < qel::format::kMaxPages; ++p) {
+    page(reader.page_name("Static"), "StaticButton", qel::kMaxStaticButtons);
+    for (int p = 0; p < qel::kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
         const std::string name = reader.page_name(section);
         if (name.empty()) break;
-        page(name, section + "Button", qel::format::kMaxButtonsPerPage);
+        page(name, section + "Button", qel::kMaxButtonsPerPage);
     }
     std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << out.bytes();
     std::printf("%d buttons, %zu bytes\n", buttons, out.bytes().size());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "chunk_writer.h"
 #include "data_file_parser.h"
@@ -20,19 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qel::MemoryOutputStream out;
     qel::ChunkWriter writer(out);
     writer.write_header();
+    std::vector<qel::ButtonRecord> records;
     for (const auto& page : file.pages) {
-        std::uint32_t page_size = writer.begin_page(page.name);
+        records.clear();
         for (const auto& button : page.buttons) {
-            qel::ButtonRecord record;
+            qel::ButtonRecord& record = records.emplace_back();
             for (std::size_t i = 0; i < record.texts.size(); ++i)
                 record.texts[i] = button.fields[i].value;
             for (std::size_t i = 0; i < record.integers.size(); ++i)
                 record.integers[i] = button.fields[8 + i].integer;
             for (std::size_t i = 0; i < record.bytes.size(); ++i)
                 record.bytes[i] = button.fields[14 + i].integer;
-            page_size += 8 + writer.write_button(record);
         }
-        writer.end_page(page_size);
+        writer.write_page(page.name, records);
     }
     if (out.bytes() != bytes) __builtin_trap();
     return 0;

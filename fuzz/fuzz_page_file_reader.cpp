@@ -7,7 +7,7 @@
 #include <string>
 
 #include "conversion_error.h"
-#include "data_file_format.h"
+#include "page_file_limits.h"
 #include "page_file_reader.h"
 #include "page_file_text.h"
 #include "streamed_page_file.h"

@@ -19,8 +19,7 @@ TEST(ChunkWriter, SmallestDataFileIsThirtyThreeBytes) {
     MemoryOutputStream out;
     ChunkWriter w(out);
     w.write_header();
-    const auto caption = w.begin_page("");
-    w.end_page(caption);
+    EXPECT_EQ(w.write_page("", {}), 9u);
     const std::string expected =
         "QELD\x01\0\0\0\0\0\0\0\0\0\0\0"s
         "PGDT\x09\0\0\0"s
@@ -32,9 +31,9 @@ TEST(ChunkWriter, SmallestDataFileIsThirtyThreeBytes) {
 TEST(ChunkWriter, EmptyButtonIs215BytesWithRecordSize207) {
     MemoryOutputStream out;
     ChunkWriter w(out);
-    w.begin_page("");
     const ButtonRecord empty;
-    EXPECT_EQ(w.write_button(empty), 207u);
+    EXPECT_EQ(empty.record_size(), 207u);
+    EXPECT_EQ(w.write_page("", {&empty, 1}), 9u + 8u + 207u);
     EXPECT_EQ(out.bytes().substr(17), expected_button(empty));
     EXPECT_EQ(out.bytes().size(), 17u + 215u);
 }
@@ -48,10 +47,10 @@ TEST(ChunkWriter, FieldValuesAndTagsAreWrittenExactly) {
     r.byte(ByteField::BUIC) = 300;
     r.byte(ByteField::BEF) = -1;
     r.byte(ByteField::BEFS) = 256;
+    EXPECT_EQ(r.record_size(), 207u + 5u + 2u);
     MemoryOutputStream out;
     ChunkWriter w(out);
-    w.begin_page("P");
-    EXPECT_EQ(w.write_button(r), 207u + 5u + 2u);
+    w.write_page("P", {&r, 1});
     const std::string chunk = out.bytes().substr(18);
     EXPECT_EQ(chunk, expected_button(r));
     EXPECT_NE(chunk.find("BCAP\x06\0\0\0abcde\0"s), std::string::npos);  // 14-byte text entry
@@ -64,26 +63,19 @@ TEST(ChunkWriter, FieldValuesAndTagsAreWrittenExactly) {
     EXPECT_EQ(chunk.find("BEF "), std::string::npos);
 }
 
-TEST(ChunkWriter, EndPagePatchesSizeAndAppendsAfterIt) {
+TEST(ChunkWriter, PagesFollowOneAnotherWithTheirSizes) {
     MemoryOutputStream out;
     ChunkWriter w(out);
     w.write_header();
-    std::uint32_t size = w.begin_page("Top");
-    size += 8 + w.write_button(ButtonRecord{});
-    w.end_page(size);
-    w.begin_page("");
-    w.end_page(9);
+    const ButtonRecord buttons[2]{};
+    EXPECT_EQ(w.write_page("Top", buttons), 12u + 2 * 215u);
+    EXPECT_EQ(w.write_page("", {}), 9u);
     const std::string& b = out.bytes();
-    EXPECT_EQ(b.substr(16, 8), "PGDT" + le32(12 + 215));
-    EXPECT_EQ(b.size(), 16u + 8 + 12 + 215 + 17);
+    EXPECT_EQ(b.substr(16), test::expected_page(
+                                "Top", expected_button(buttons[0]) + expected_button(buttons[1])) +
+                                test::expected_page("", ""));
+    EXPECT_EQ(b.substr(16, 8), "PGDT" + le32(12 + 2 * 215));
     EXPECT_EQ(b.substr(b.size() - 17, 8), "PGDT" + le32(9));
-}
-
-TEST(ChunkWriter, PageSizeThatDisagreesWithTheBytesIsRefused) {
-    MemoryOutputStream out;
-    ChunkWriter w(out);
-    w.begin_page("Top");
-    EXPECT_THROW(w.end_page(11), std::logic_error);
 }
 
 }  // namespace

@@ -14,14 +14,12 @@ std::string sample_file() {
     MemoryOutputStream out;
     ChunkWriter w(out);
     w.write_header();
-    std::uint32_t size = w.begin_page("Top");
     ButtonRecord r;
     r.text(TextField::BCAP) = "cap";
     r.integer(IntegerField::BIDX) = -7;
     r.byte(ByteField::BEF) = 300;
-    size += 8 + w.write_button(r);
-    w.end_page(size);
-    w.end_page(w.begin_page("p0"));
+    w.write_page("Top", {&r, 1});
+    w.write_page("p0", {});
     return out.bytes();
 }
 

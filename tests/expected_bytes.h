@@ -23,7 +23,7 @@ inline std::string expected_button(const ButtonRecord& r) {
     const std::string byte_tags[] = {"BUIC", "BEF\0"s, "BEFD", "BSMH", "BCNF", "BEFS"};
     for (std::size_t i = 0; i < 8; ++i)
         body += text_tags[i] + le32(static_cast<std::uint32_t>(r.texts[i].size() + 1)) +
-                r.texts[i] + '\0';
+                std::string(r.texts[i]) + '\0';
     for (std::size_t i = 0; i < 6; ++i)
         body += int_tags[i] + le32(4) + le32(static_cast<std::uint32_t>(r.integers[i]));
     for (std::size_t i = 0; i < 6; ++i)

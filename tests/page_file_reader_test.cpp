@@ -51,8 +51,9 @@ class BothField : public testing::TestWithParam<BothCase> {};
 TEST_P(BothField, LosesItsFirstThreeBytes) {
     auto v = test::sample_button_values(1);
     v[3] = GetParam().value;
+    const PageFileReader reader(button_section("B", v));
     ButtonRecord r;
-    ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", r));
+    ASSERT_TRUE(reader.read_button("B", r));
     EXPECT_EQ(r.text(TextField::BOTH), GetParam().kept);
 }
 
@@ -93,11 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageFileReader, PositionEighteenIsNeverRead) {
     auto v = test::sample_button_values(1);
     v[18] = "ignored";
+    const PageFileReader first(button_section("B", v));
+    v[18] = "other";
+    const PageFileReader second(button_section("B", v));
     ButtonRecord a;
     ButtonRecord b;
-    ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", a));
-    v[18] = "other";
-    ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", b));
+    ASSERT_TRUE(first.read_button("B", a));
+    ASSERT_TRUE(second.read_button("B", b));
     EXPECT_EQ(a.texts, b.texts);
     EXPECT_EQ(a.integers, b.integers);
     EXPECT_EQ(a.bytes, b.bytes);
@@ -105,11 +108,13 @@ TEST(PageFileReader, PositionEighteenIsNeverRead) {
 
 TEST(PageFileReader, KeysBeyondTwentyOneAreIgnored) {
     auto v = test::sample_button_values(1);
+    const PageFileReader first(button_section("B", v));
     ButtonRecord a;
-    ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", a));
+    ASSERT_TRUE(first.read_button("B", a));
     for (int i = 0; i < 4; ++i) v.push_back("extra");
+    const PageFileReader second(button_section("B", v));
     ButtonRecord b;
-    ASSERT_TRUE(PageFileReader(button_section("B", v)).read_button("B", b));
+    ASSERT_TRUE(second.read_button("B", b));
     EXPECT_EQ(a.texts, b.texts);
     EXPECT_EQ(a.integers, b.integers);
     // The byte fields come from the last positions: where taking one key too

@@ -138,7 +138,7 @@ class ScriptedRunFile final : public RunFile {
                 throw CannotWriteFile(path(), "no space left (injected)");
             }
         }
-        const std::uint64_t at = files_.capture ? real_->position() : 0;
+        const std::uint64_t at = files_.capture ? real_->size() : 0;
         real_->write(bytes);
         written_ += bytes.size();
         if (files_.capture) capture(at, bytes);
@@ -160,14 +160,12 @@ class ScriptedRunFile final : public RunFile {
                 if (n < slice.size()) throw CannotWriteFile(path(), "no space left (injected)");
             }
         }
-        std::uint64_t at = files_.capture ? real_->position() : 0;
+        std::uint64_t at = files_.capture ? real_->size() : 0;
         real_->write_gather(slices);
         written_ += total;
         if (files_.capture)
             for (const auto slice : slices) at = capture(at, slice);
     }
-    std::uint64_t position() const override { return real_->position(); }
-    void seek(std::uint64_t offset) override { real_->seek(offset); }
     std::uint64_t size() const override { return real_->size(); }
     void flush_to_disk() override {
         files_.before(Step::Flush, name_);

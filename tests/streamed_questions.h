@@ -31,14 +31,12 @@ class StreamedQuestions {
         return {};
     }
     std::string page_name(std::string_view section) { return value(section, "PageName"); }
+    // The texts are views into the reader's buffer: valid until its next load.
     bool read_button(std::string_view section, ButtonRecord& record) {
         const auto id = file_.find(section, false);
         if (!id) return false;
         const StreamedPageFile::SectionId ids[] = {*id};
-        ButtonView button;
-        if (!read_button_section(file_.load(ids)[0], button)) return false;
-        record = button.record();
-        return true;
+        return read_button_section(file_.load(ids)[0], record);
     }
 
   private:

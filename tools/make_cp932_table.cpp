@@ -1,7 +1,7 @@
 // make-cp932-table: prints, as C++ initialiser data, what the platform's own
 // WideCharToMultiByte makes of every UTF-16 code unit in code page 932 with
 // its default flags, best-fit mappings included. Run under Wine or Windows by
-// scripts/cp932-table, which writes conversion/cp932_table.inc.
+// scripts/cp932-table, which writes conversion/page_file/cp932_table.inc.
 
 #include <windows.h>
 

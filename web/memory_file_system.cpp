@@ -14,20 +14,17 @@ struct MemoryFileSystem::Entry {
     std::vector<std::string> blocks;  // the kept file only
     std::uint64_t size = 0;
 
-    void write_at(std::uint64_t position, std::string_view bytes) {
+    // Fills the last block before it starts another, so no block is ever copied.
+    void append(std::string_view bytes) {
         while (!bytes.empty()) {
-            const auto index = static_cast<std::size_t>(position / kBlockBytes);
-            const auto within = static_cast<std::size_t>(position % kBlockBytes);
-            const std::size_t n = std::min(bytes.size(), kBlockBytes - within);
-            if (index >= blocks.size()) {
-                blocks.resize(index + 1);
-                blocks[index].reserve(kBlockBytes);
+            if (blocks.empty() || blocks.back().size() == kBlockBytes) {
+                blocks.emplace_back();
+                blocks.back().reserve(kBlockBytes);
             }
-            std::string& block = blocks[index];
-            if (block.size() < within + n) block.resize(within + n);
-            block.replace(within, n, bytes.substr(0, n));
+            std::string& block = blocks.back();
+            const std::size_t n = std::min(bytes.size(), kBlockBytes - block.size());
+            block.append(bytes.substr(0, n));
             bytes.remove_prefix(n);
-            position += n;
         }
     }
 };
@@ -76,15 +73,8 @@ class MemoryRunFile final : public RunFile {
     MemoryRunFile& operator=(const MemoryRunFile&) = delete;
 
     void write(std::string_view bytes) override {
-        const std::uint64_t end = position_ + bytes.size();
-        if (entry_->kept) entry_->write_at(position_, bytes);
-        entry_->size = std::max(entry_->size, end);
-        position_ = end;
-    }
-    std::uint64_t position() const override { return position_; }
-    void seek(std::uint64_t offset) override {
-        if (offset > entry_->size) throw CannotWriteFile(path_, "seek past the end");
-        position_ = offset;
+        if (entry_->kept) entry_->append(bytes);
+        entry_->size += bytes.size();
     }
     std::uint64_t size() const override { return entry_->size; }
 
@@ -107,7 +97,6 @@ class MemoryRunFile final : public RunFile {
     std::string name_;
     std::shared_ptr<MemoryFileSystem::Entry> entry_;
     std::string path_;
-    std::uint64_t position_ = 0;
     bool armed_ = true;
 };
 

@@ -25,14 +25,7 @@ std::string PageFileReader::page_name(std::string_view section) const {
     return index_->value(section, "PageName");
 }
 
-bool PageFileReader::read_button(std::string_view section_name, ButtonRecord& record) const {
-    ButtonView button;
-    if (!read_button(section_name, button)) return false;
-    record = button.record();
-    return true;
-}
-
-bool PageFileReader::read_button(std::string_view section_name, ButtonView& button) const {
+bool PageFileReader::read_button(std::string_view section_name, ButtonRecord& button) const {
     const auto section = index_->section(section_name, false);
     return section && read_button_section(*section, button);
 }

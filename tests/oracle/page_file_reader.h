@@ -26,11 +26,10 @@ class PageFileReader {
     // "PageName" of the section, or the empty text.
     std::string page_name(std::string_view section) const;
     // False when the section is missing or has no keys; otherwise fills every
-    // field from the keys' positions. Throws ListIndexOutOfRange when a
-    // position the record needs has no key.
-    bool read_button(std::string_view section, ButtonRecord& record) const;
-    // The same, with texts that are views into this reader's text.
-    bool read_button(std::string_view section, ButtonView& button) const;
+    // field from the keys' positions, the texts as views into this reader's
+    // text. Throws ListIndexOutOfRange when a position the record needs has
+    // no key.
+    bool read_button(std::string_view section, ButtonRecord& button) const;
 
     // The parsed page file, for reports on what the questions above leave unread.
     const ProfileIndex& index() const { return *index_; }

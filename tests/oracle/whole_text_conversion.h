@@ -5,30 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "data_file_format.h"
+#include "page_file_limits.h"
 #include "page_file_reader.h"
 #include "page_loop.h"
 
 namespace qel::test {
 
 inline void convert_whole_text(const PageFileReader& reader, PageSink& sink) {
-    std::vector<ButtonView> buttons;
+    std::vector<ButtonRecord> buttons;
     const auto page = [&](bool numbered, const std::string& name, const std::string& prefix,
                           int limit) {
         buttons.clear();
         for (int b = 0; b < limit; ++b) {
-            ButtonView button;
+            ButtonRecord button;
             if (!reader.read_button(prefix + std::to_string(b), button)) break;
             buttons.push_back(button);
         }
         sink.page(numbered, name, buttons);
     };
-    page(false, reader.page_name("Static"), "StaticButton", format::kMaxStaticButtons);
-    for (int p = 0; p < format::kMaxPages; ++p) {
+    page(false, reader.page_name("Static"), "StaticButton", kMaxStaticButtons);
+    for (int p = 0; p < kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
         const std::string name = reader.page_name(section);
         if (name.empty()) break;
-        page(true, name, section + "Button", format::kMaxButtonsPerPage);
+        page(true, name, section + "Button", kMaxButtonsPerPage);
     }
 }
 

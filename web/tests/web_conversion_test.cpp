@@ -81,31 +81,27 @@ TEST(MemoryFileSystem, WorkingFilesCountTheirBytesAndKeepNone) {
     const auto work = folder->create(kStaticWorkFileName);
     const std::string megabyte(1 << 20, 'x');
     work->write(megabyte);
-    work->seek(10);
     work->write("abc");
-    EXPECT_EQ(work->size(), megabyte.size());
-    EXPECT_EQ(work->position(), 13u);
-    EXPECT_EQ(files.size_of(kStaticWorkFileName), megabyte.size());
+    EXPECT_EQ(work->size(), megabyte.size() + 3);
+    EXPECT_EQ(files.size_of(kStaticWorkFileName), megabyte.size() + 3);
     EXPECT_EQ(files.take(kStaticWorkFileName), std::string());
 
     const auto kept = folder->create(kDataTempFileName);
-    kept->write("0123456789");
-    kept->seek(2);
-    kept->write("ab");
+    kept->write("01234");
+    kept->write("56789");
     kept->rename_over(kDataFileName);
     EXPECT_EQ(kept->path(), "qel.dat");
     EXPECT_FALSE(files.size_of(kDataTempFileName));
-    EXPECT_EQ(files.take(kDataFileName), "01ab456789");
+    EXPECT_EQ(files.take(kDataFileName), "0123456789");
 
-    // Across the boundary of two blocks, and back over it.
+    // Across the boundary of two blocks.
     const auto big = folder->create(kDataTempFileName);
     const std::size_t block = MemoryFileSystem::kBlockBytes;
     big->write(std::string(block - 2, 'a'));
     big->write("bcde");
-    big->seek(block - 1);
     big->write("XY");
-    EXPECT_EQ(big->size(), block + 2);
-    EXPECT_EQ(files.take(kDataTempFileName), std::string(block - 2, 'a') + "bXYe");
+    EXPECT_EQ(big->size(), block + 4);
+    EXPECT_EQ(files.take(kDataTempFileName), std::string(block - 2, 'a') + "bcdeXY");
 }
 
 // A name held by one run is refused to another; let go, a run file takes its

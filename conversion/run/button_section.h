@@ -9,6 +9,6 @@ namespace qel {
 // supplies one field, whatever its name. False when the section lists no
 // keys (it counts as absent). Throws ListIndexOutOfRange when a position the
 // record needs has no key.
-bool read_button_section(const ProfileSection& section, ButtonView& button);
+bool read_button_section(const ProfileSection& section, ButtonRecord& button);
 
 }  // namespace qel

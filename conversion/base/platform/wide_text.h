@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../unicode.h"
+#include "unicode.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t text is UTF-16 only on Windows");
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../conversion_error.h"
-#include "../file_system.h"
-#include "../stop_request.h"
+#include "conversion_error.h"
+#include "file_system.h"
+#include "stop_request.h"
 
 namespace qel {
 namespace {
@@ -166,19 +166,6 @@ class WindowsRunFile final : public RunFile {
         gathered_.clear();
         for (const auto slice : slices) gathered_.append(slice);
         write(gathered_);
-    }
-    std::uint64_t position() const override {
-        LARGE_INTEGER zero{};
-        LARGE_INTEGER at{};
-        if (!SetFilePointerEx(h_.get(), zero, &at, FILE_CURRENT))
-            throw CannotWriteFile(path_, system_text(GetLastError()));
-        return static_cast<std::uint64_t>(at.QuadPart);
-    }
-    void seek(std::uint64_t offset) override {
-        LARGE_INTEGER to{};
-        to.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN))
-            throw CannotWriteFile(path_, system_text(GetLastError()));
     }
     std::uint64_t size() const override {
         LARGE_INTEGER size{};

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../conversion_error.h"
+#include "conversion_error.h"
 #include "platform.h"
 
 namespace qel::platform {

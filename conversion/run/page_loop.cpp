@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "button_section.h"
-#include "data_file_format.h"
 #include "finding_collector.h"
+#include "page_file_limits.h"
 #include "stop_request.h"
 #include "streamed_page_file.h"
 
@@ -16,7 +16,7 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
     int total_buttons = 0;
     int numbered_pages = 0;
     std::vector<StreamedPageFile::SectionId> ids;
-    std::vector<ButtonView> buttons;
+    std::vector<ButtonRecord> buttons;
 
     // "PageName" of the section, or the empty text; `why` says why it is empty.
     const auto page_name = [&](const std::string& section, ListEnd& why) -> std::string {
@@ -45,7 +45,7 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
         const auto parsed = file.load(ids);
         buttons.clear();
         for (std::size_t i = 0; i < parsed.size(); ++i) {
-            ButtonView button;
+            ButtonRecord button;
             if (!read_button_section(parsed[i], button)) break;
             findings.button(ids[i], parsed[i]);
             buttons.push_back(button);
@@ -57,17 +57,17 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
     };
 
     ListEnd why;
-    page(false, page_name("Static", why), "StaticButton", format::kMaxStaticButtons,
+    page(false, page_name("Static", why), "StaticButton", kMaxStaticButtons,
          FindingCollector::kStaticList);
     int p = 0;
-    for (; p < format::kMaxPages; ++p) {
+    for (; p < kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
         const std::string name = page_name(section, why);
         if (name.empty()) break;  // an unnamed page ends the list
-        page(true, name, section + "Button", format::kMaxButtonsPerPage, p + 1);
+        page(true, name, section + "Button", kMaxButtonsPerPage, p + 1);
         ++numbered_pages;
     }
-    findings.pages_end(p, p < format::kMaxPages ? why : ListEnd::Missing);
+    findings.pages_end(p, p < kMaxPages ? why : ListEnd::Missing);
     return findings.finish(numbered_pages, total_buttons);
 }
 

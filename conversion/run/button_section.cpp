@@ -24,7 +24,7 @@ constexpr std::size_t kBothPrefixBytes = 3;
 
 }  // namespace
 
-bool read_button_section(const ProfileSection& section, ButtonView& button) {
+bool read_button_section(const ProfileSection& section, ButtonRecord& button) {
     const auto keys = section.key_names();
     if (keys.empty()) return false;
     for (std::size_t position = 0; position < kPositionTable.size(); ++position) {

@@ -7,7 +7,7 @@
 
 namespace qel {
 
-// A seekable byte sink the chunk writer appends to; it does not own it.
+// A byte sink the chunk writer appends to; it does not own it.
 class OutputStream {
   public:
     virtual ~OutputStream() = default;
@@ -15,8 +15,6 @@ class OutputStream {
     // Writes the slices one after another, in one system call where the
     // system allows: what a page of the data file is made of.
     virtual void write_gather(std::span<const std::string_view> slices);
-    virtual std::uint64_t position() const = 0;
-    virtual void seek(std::uint64_t offset) = 0;
     virtual std::uint64_t size() const = 0;
 };
 
@@ -24,19 +22,13 @@ class OutputStream {
 class MemoryOutputStream final : public OutputStream {
   public:
     void write(std::string_view bytes) override;
-    std::uint64_t position() const override { return position_; }
-    void seek(std::uint64_t offset) override;
     std::uint64_t size() const override { return bytes_.size(); }
     const std::string& bytes() const { return bytes_; }
     // Empties the stream and keeps its memory for the next use.
-    void clear() {
-        bytes_.clear();
-        position_ = 0;
-    }
+    void clear() { bytes_.clear(); }
 
   private:
     std::string bytes_;
-    std::uint64_t position_ = 0;
 };
 
 }  // namespace qel

@@ -1,12 +1,17 @@
 #pragma once
-// The limits of a page file as the platform's INI functions and the old
-// program read it, in one place. The data file's own limits (pages, buttons)
-// are in data_file_format.h.
+// Every limit of a page file as the platform's INI functions and the old
+// program read it, in one place.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace qel {
+
+// Sections are numbered 0 to 50 inclusive: the static page's buttons, the
+// numbered pages, and each page's buttons.
+constexpr int kMaxStaticButtons = 51;
+constexpr int kMaxPages = 51;
+constexpr int kMaxButtonsPerPage = 51;
 
 // Largest value the platform's INI functions hand back, and the size of
 // the buffer the key names of one section are fetched into.

@@ -1,6 +1,7 @@
 #pragma once
-// Every constant of the data file and the page file limits, in one place so
-// the writer, the dump parser and the tests cannot drift apart.
+// Every constant of the data file, in one place so the writer, the dump
+// parser and the tests cannot drift apart. The page file's limits are in
+// page_file_limits.h.
 
 #include <array>
 #include <cstddef>
@@ -67,12 +68,7 @@ constexpr std::size_t kEmptyPageChunkSize = kChunkHeadSize + kCaptionOverhead;
 static_assert(kEmptyPageChunkSize == 17);
 static_assert(kHeader.size() + kEmptyPageChunkSize == 33);
 
-// Page file limits: numbers 0 to 50 inclusive.
-constexpr int kMaxStaticButtons = 51;
-constexpr int kMaxPages = 51;
-
 // A data file of a legal page file stays far below this; dump refuses more.
 constexpr std::uint64_t kMaxDataFileBytes = 1ull << 30;
-constexpr int kMaxButtonsPerPage = 51;
 
 }  // namespace qel::format

@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-#include "data_file_format.h"
+#include "page_file_limits.h"
 #include "section_name.h"
 #include "stop_request.h"
 
@@ -117,7 +117,7 @@ void FindingCollector::pages_end(int end, ListEnd why) {
 // conversion could ask for that was not carried over.
 template <typename F>
 void FindingCollector::each_candidate(F&& f) const {
-    std::array<std::uint64_t, format::kMaxPages + 1> list_ends{};
+    std::array<std::uint64_t, kMaxPages + 1> list_ends{};
     for (const auto& l : lists_)
         list_ends[static_cast<std::size_t>(l.list)] = static_cast<std::uint64_t>(l.end);
     const auto pages_end = static_cast<std::uint64_t>(pages_end_);
@@ -125,7 +125,7 @@ void FindingCollector::each_candidate(F&& f) const {
     const auto button_in_list = [&](SectionKind k, std::uint8_t list, SectionId id) {
         const std::uint64_t end = list_ends[list];
         const auto limit = static_cast<std::uint64_t>(
-            list == kStaticList ? format::kMaxStaticButtons : format::kMaxButtonsPerPage);
+            list == kStaticList ? kMaxStaticButtons : kMaxButtonsPerPage);
         if (k.number < end || (k.number == end && end < limit)) return;  // converted, or the gap
         f(Candidate{clamp32(k.page), clamp32(k.number), id, list, k.number < limit ? kGap : kOver,
                     true},
@@ -146,7 +146,7 @@ void FindingCollector::each_candidate(F&& f) const {
             continue;
         }
         std::uint8_t slot = kAfterEnd;
-        if (page >= static_cast<std::uint64_t>(format::kMaxPages))
+        if (page >= static_cast<std::uint64_t>(kMaxPages))
             slot = kPagesOver;
         else if (page == pages_end && end_page_named)
             slot = kUnnamedPage;

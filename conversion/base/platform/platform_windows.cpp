@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "../conversion_error.h"
-#include "../unicode.h"
+#include "conversion_error.h"
+#include "unicode.h"
 #include "platform.h"
 #include "windows_text.h"
 

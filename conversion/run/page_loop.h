@@ -16,14 +16,14 @@ class PageSink {
   public:
     virtual ~PageSink() = default;
     virtual void page(bool numbered, std::string_view name,
-                      std::span<const ButtonView> buttons) = 0;
+                      std::span<const ButtonRecord> buttons) = 0;
 };
 
 // Every page as a page chunk on one stream, in order: the data file after its header.
 class StreamPageSink final : public PageSink {
   public:
     explicit StreamPageSink(OutputStream& out) : writer_(out) {}
-    void page(bool, std::string_view name, std::span<const ButtonView> buttons) override {
+    void page(bool, std::string_view name, std::span<const ButtonRecord> buttons) override {
         writer_.write_page(name, buttons);
     }
 
@@ -34,7 +34,7 @@ class StreamPageSink final : public PageSink {
 // A sink that keeps nothing: a reading that only reports.
 class NoPageSink final : public PageSink {
   public:
-    void page(bool, std::string_view, std::span<const ButtonView>) override {}
+    void page(bool, std::string_view, std::span<const ButtonRecord>) override {}
 };
 
 // The static page, then the numbered pages up to the first unnamed one, each

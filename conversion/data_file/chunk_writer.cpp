@@ -27,22 +27,8 @@ constexpr std::size_t kPageHeadBytes = format::kEmptyPageChunkSize;
 
 std::uint32_t ButtonRecord::record_size() const {
     std::size_t r = format::kEmptyRecordSize;
-    for (const auto& t : texts) r += t.size();
-    return checked_u32(r);
-}
-
-std::uint32_t ButtonView::record_size() const {
-    std::size_t r = format::kEmptyRecordSize;
     for (const auto t : texts) r += t.size();
     return checked_u32(r);
-}
-
-ButtonRecord ButtonView::record() const {
-    ButtonRecord r;
-    for (std::size_t i = 0; i < texts.size(); ++i) r.texts[i] = texts[i];
-    r.integers = integers;
-    r.bytes = bytes;
-    return r;
 }
 
 void PageGather::clear() {
@@ -59,7 +45,7 @@ void PageGather::put_text(std::string_view text) {
     heads_.push_back('\0');
 }
 
-void PageGather::put_button(const ButtonView& button, std::uint32_t record_size) {
+void PageGather::put_button(const ButtonRecord& button, std::uint32_t record_size) {
     put_tag(heads_, format::kButtonTag);
     put_le32(heads_, record_size);
     for (std::size_t i = 0; i < format::kTextFieldCount; ++i) {
@@ -95,7 +81,7 @@ void PageGather::finish() {
     size_ += heads_.size();
 }
 
-void PageGather::build(std::string_view name, std::span<const ButtonView> buttons) {
+void PageGather::build(std::string_view name, std::span<const ButtonRecord> buttons) {
     clear();
     heads_.reserve(kPageHeadBytes + buttons.size() * kButtonHeadBytes);
     std::uint64_t page_size = format::kCaptionOverhead + name.size();
@@ -119,54 +105,11 @@ void ChunkWriter::write_header() {
     out_.write({reinterpret_cast<const char*>(format::kHeader.data()), format::kHeader.size()});
 }
 
-std::uint32_t ChunkWriter::write_page(std::string_view name, std::span<const ButtonView> buttons) {
-    if (page_open_) throw std::logic_error("write_page inside an open page");
+std::uint32_t ChunkWriter::write_page(std::string_view name,
+                                      std::span<const ButtonRecord> buttons) {
     gather_.build(name, buttons);
     out_.write_gather(gather_.slices());
     return static_cast<std::uint32_t>(gather_.size() - format::kChunkHeadSize);
-}
-
-std::uint32_t ChunkWriter::begin_page(std::string_view name) {
-    if (page_open_) throw std::logic_error("begin_page inside an open page");
-    size_field_ = out_.position() + format::kTagSize;
-    gather_.clear();
-    put_tag(gather_.heads_, format::kPageTag);
-    put_le32(gather_.heads_, 0);  // placeholder for S, patched by end_page
-    put_tag(gather_.heads_, format::kCaptionTag);
-    gather_.put_text(name);
-    gather_.finish();
-    out_.write_gather(gather_.slices());
-    page_open_ = true;
-    return checked_u32(format::kCaptionOverhead + name.size());
-}
-
-std::uint32_t ChunkWriter::write_button(const ButtonRecord& record) {
-    if (!page_open_) throw std::logic_error("write_button outside a page");
-    ButtonView button;
-    for (std::size_t i = 0; i < button.texts.size(); ++i) button.texts[i] = record.texts[i];
-    button.integers = record.integers;
-    button.bytes = record.bytes;
-    const std::uint32_t r = button.record_size();
-    gather_.clear();
-    gather_.put_button(button, r);
-    gather_.finish();
-    if (gather_.size() != format::kChunkHeadSize + r)
-        throw std::logic_error("button chunk size disagrees with its record size");
-    out_.write_gather(gather_.slices());
-    return r;
-}
-
-void ChunkWriter::end_page(std::uint32_t page_size) {
-    if (!page_open_) throw std::logic_error("end_page without begin_page");
-    const std::uint64_t end = out_.position();
-    if (end != size_field_ + format::kLengthSize + page_size)
-        throw std::logic_error("page size disagrees with the bytes written for the page");
-    std::string field;
-    put_le32(field, page_size);
-    out_.seek(size_field_);
-    out_.write(field);
-    out_.seek(end);
-    page_open_ = false;
 }
 
 }  // namespace qel

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "../conversion_error.h"
-#include "../file_system.h"
-#include "../stop_request.h"
+#include "conversion_error.h"
+#include "file_system.h"
+#include "stop_request.h"
 
 namespace qel {
 namespace {
@@ -164,15 +164,6 @@ class PosixRunFile final : public RunFile {
                 pending[first].iov_len -= done;
             }
         }
-    }
-    std::uint64_t position() const override {
-        const off_t at = lseek(fd_.get(), 0, SEEK_CUR);
-        if (at < 0) throw CannotWriteFile(path_, reason(errno));
-        return static_cast<std::uint64_t>(at);
-    }
-    void seek(std::uint64_t offset) override {
-        if (lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
-            throw CannotWriteFile(path_, reason(errno));
     }
     std::uint64_t size() const override {
         struct stat st {};

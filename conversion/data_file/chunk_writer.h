@@ -17,16 +17,15 @@ namespace qel {
 class PageGather {
   public:
     // Lays out the whole page; S and every R are computed from the buttons.
-    void build(std::string_view name, std::span<const ButtonView> buttons);
+    void build(std::string_view name, std::span<const ButtonRecord> buttons);
     // Valid until the next build, and as long as the texts it was built from.
     std::span<const std::string_view> slices() const { return slices_; }
     std::uint64_t size() const { return size_; }
 
   private:
-    friend class ChunkWriter;
     void clear();
     void put_text(std::string_view text);
-    void put_button(const ButtonView& button, std::uint32_t record_size);
+    void put_button(const ButtonRecord& button, std::uint32_t record_size);
     void finish();
 
     struct Piece {
@@ -39,29 +38,18 @@ class PageGather {
     std::uint64_t size_ = 0;
 };
 
-// Appends data file chunks to a stream. A page is written whole with
-// write_page, or as begin_page, any number of write_button, then end_page
-// with the page size S, which is patched into the placeholder written by
-// begin_page.
+// Appends data file chunks to a stream: the header, then each page whole.
 class ChunkWriter {
   public:
     explicit ChunkWriter(OutputStream& out) : out_(out) {}
 
     void write_header();
     // One page chunk in one gather write; returns its S.
-    std::uint32_t write_page(std::string_view name, std::span<const ButtonView> buttons);
-    // Returns the caption chunk's size (9 + L), the first term of S.
-    std::uint32_t begin_page(std::string_view name);
-    // Returns the record size R; the chunk adds 8 + R to the page size.
-    std::uint32_t write_button(const ButtonRecord& record);
-    // Throws std::logic_error when S disagrees with what was appended since begin_page.
-    void end_page(std::uint32_t page_size);
+    std::uint32_t write_page(std::string_view name, std::span<const ButtonRecord> buttons);
 
   private:
     OutputStream& out_;
     PageGather gather_;
-    std::uint64_t size_field_ = 0;
-    bool page_open_ = false;
 };
 
 }  // namespace qel
