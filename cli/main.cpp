@@ -94,7 +94,13 @@ int convert(const std::string& page_file, const std::string& folder) {
               << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
     check_standard_output();
     // The new qel.dat is in place: a stop request from here on only cuts the report short.
-    qel::cli::print_findings(summary.findings, std::cerr);
+    try {
+        qel::cli::print_findings(summary.findings, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // The conversion is done and stays done: only its report is missing.
+        std::cerr << "qelconv-cli: no report of what was left out: " << qel::OutOfMemory().what()
+                  << "\n";
+    }
     return 0;
 }
 
