@@ -1,5 +1,7 @@
 #include "terminal_text.h"
 
+#include "text_display.h"
+
 namespace qel::cli {
 namespace {
 
@@ -38,13 +40,6 @@ bool is_control(std::string_view s, std::size_t at, std::size_t n) {
     return n == 2 && lead == 0xC2 && static_cast<unsigned char>(s[at + 1]) < 0xA0;
 }
 
-void append_hex(std::string& out, unsigned char c) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-}
-
 }  // namespace
 
 std::string terminal_safe(std::string_view utf8) {
@@ -55,7 +50,7 @@ std::string terminal_safe(std::string_view utf8) {
         if (n == 0 || is_control(utf8, i, n)) {
             const std::size_t bad = n == 0 ? 1 : n;
             for (std::size_t k = 0; k < bad; ++k)
-                append_hex(out, static_cast<unsigned char>(utf8[i + k]));
+                append_escaped_byte(out, static_cast<unsigned char>(utf8[i + k]));
             i += bad;
         } else {
             out.append(utf8.substr(i, n));

@@ -1,6 +1,7 @@
 #include "profile_section.h"
 
 #include "profile_lines.h"
+#include "section_name.h"
 #include "shift_jis.h"
 
 namespace qel {
@@ -8,8 +9,6 @@ namespace {
 
 using profile::for_each_line;
 using profile::until_zero;
-
-char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string_view unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())

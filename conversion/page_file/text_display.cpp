@@ -9,13 +9,13 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void append_escaped(std::string& out, unsigned char c) {
+}  // namespace
+
+void append_escaped_byte(std::string& out, unsigned char c) {
     out += "\\x";
     out.push_back(kHex[c >> 4]);
     out.push_back(kHex[c & 15]);
 }
-
-}  // namespace
 
 std::string shift_jis_for_display(std::string_view bytes) {
     std::string out;
@@ -36,7 +36,7 @@ std::string shift_jis_for_display(std::string_view bytes) {
                 out += utf16_to_utf8(*decoded);
                 i += n;
             } else {
-                append_escaped(out, c);
+                append_escaped_byte(out, c);
                 ++i;
             }
         }

@@ -13,12 +13,6 @@
 namespace qel {
 namespace {
 
-std::string with_separator(std::string folder) {
-    const char sep = platform::path_separator();
-    if (!folder.empty() && folder.back() != sep && folder.back() != '/') folder.push_back(sep);
-    return folder;
-}
-
 // Everything a run holds, released in a fixed order however the run ends.
 // Each run file deletes its own name while still holding the file; this
 // class only fixes the order, which is the protocol between runs sharing a
@@ -62,7 +56,7 @@ class RunObjects {
 
     void open_folder(FileSystem& files, const std::string& path) {
         folder = files.open_folder(path);
-        if (!folder) throw CannotCreateFile(with_separator(path) + kStaticWorkFileName);
+        if (!folder) throw CannotCreateFile(platform::join_path(path, kStaticWorkFileName));
         if (!page_file) return;
         for (const char* name :
              {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName, kDataFileName}) {

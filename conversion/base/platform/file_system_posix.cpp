@@ -18,6 +18,7 @@
 
 #include "conversion_error.h"
 #include "file_system.h"
+#include "platform.h"
 #include "stop_request.h"
 
 namespace qel {
@@ -112,7 +113,7 @@ class PosixRunFile final : public RunFile {
         : folder_(std::move(folder)),
           folder_path_(std::move(folder_path)),
           name_(std::move(name)),
-          path_(folder_path_ + name_),
+          path_(platform::join_path(folder_path_, name_)),
           fd_(std::move(fd)),
           identity_(identity) {}
     PosixRunFile(const PosixRunFile&) = delete;
@@ -184,7 +185,7 @@ class PosixRunFile final : public RunFile {
     }
 
     void rename_over(const std::string& name) override {
-        const std::string target = folder_path_ + name;
+        const std::string target = platform::join_path(folder_path_, name);
         // Renaming a name that no longer holds this file would move someone else's file.
         if (!still_named()) throw CannotCreateFile(target);
         // The replaced file's bits are set before the rename, so that a kill
@@ -223,11 +224,11 @@ class PosixRunFile final : public RunFile {
 class PosixRunFolder final : public RunFolder {
   public:
     PosixRunFolder(Descriptor fd, std::string path)
-        : fd_(std::make_shared<const Descriptor>(std::move(fd))), path_(std::move(path)) {
-        if (path_.empty() || path_.back() != '/') path_.push_back('/');
-    }
+        : fd_(std::make_shared<const Descriptor>(std::move(fd))), path_(std::move(path)) {}
 
-    std::string path_of(std::string_view name) const override { return path_ + std::string(name); }
+    std::string path_of(std::string_view name) const override {
+        return platform::join_path(path_, name);
+    }
 
     std::unique_ptr<RunFile> create(const std::string& name) override {
         // A run that deletes its file between our open and our lock leaves us
@@ -286,7 +287,8 @@ class PosixRunFolder final : public RunFolder {
         while (fsync(fd_->get()) != 0) {
             if (retry_after(errno)) continue;
             const int error = errno;
-            throw CannotWriteFile(path_.size() > 1 ? path_.substr(0, path_.size() - 1) : path_,
+            const bool slash = path_.size() > 1 && path_.back() == '/';
+            throw CannotWriteFile(slash ? path_.substr(0, path_.size() - 1) : path_,
                                   reason(error));
         }
     }

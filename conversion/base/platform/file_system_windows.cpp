@@ -14,6 +14,7 @@
 
 #include "conversion_error.h"
 #include "file_system.h"
+#include "platform.h"
 #include "stop_request.h"
 
 namespace qel {
@@ -136,7 +137,7 @@ class WindowsRunFile final : public RunFile {
     WindowsRunFile(Handle h, std::string folder_path, std::string name, FileIdentity identity)
         : h_(std::move(h)),
           folder_path_(std::move(folder_path)),
-          path_(folder_path_ + name),
+          path_(platform::join_path(folder_path_, name)),
           identity_(identity) {}
     WindowsRunFile(const WindowsRunFile&) = delete;
     WindowsRunFile& operator=(const WindowsRunFile&) = delete;
@@ -178,7 +179,7 @@ class WindowsRunFile final : public RunFile {
     }
 
     void rename_over(const std::string& name) override {
-        const std::string target = folder_path_ + name;
+        const std::string target = platform::join_path(folder_path_, name);
         const std::wstring to = to_wide(target);
         std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -205,12 +206,13 @@ class WindowsRunFile final : public RunFile {
 class WindowsRunFolder final : public RunFolder {
   public:
     WindowsRunFolder(Handle h, std::string path) : h_(std::move(h)), path_(std::move(path)) {
-        if (path_.empty() || (path_.back() != '\\' && path_.back() != '/')) path_.push_back('\\');
         final_ = final_path(h_.get());
         if (!final_.empty() && final_.back() != L'\\') final_.push_back(L'\\');
     }
 
-    std::string path_of(std::string_view name) const override { return path_ + std::string(name); }
+    std::string path_of(std::string_view name) const override {
+        return platform::join_path(path_, name);
+    }
 
     std::unique_ptr<RunFile> create(const std::string& name) override {
         const std::wstring path = to_wide(path_of(name));

@@ -14,6 +14,9 @@ std::string program_path();
 // The folder holding the running program, ending in the path separator.
 std::string program_folder();
 char path_separator();
+// `name` in `folder`: one separator between them, the system's own unless
+// the folder ends in one already ('/' is one on every system).
+std::string join_path(std::string_view folder, std::string_view name);
 
 // A hint that a large buffer about to be filled once should be backed by
 // large pages where the system has them: first touches of fresh memory cost

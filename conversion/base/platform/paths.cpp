@@ -9,4 +9,11 @@ std::string program_folder() {
     return path.substr(0, slash + 1);
 }
 
+std::string join_path(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    const char sep = path_separator();
+    if (!path.empty() && path.back() != sep && path.back() != '/') path.push_back(sep);
+    return path.append(name);
+}
+
 }  // namespace qel::platform
