@@ -71,7 +71,7 @@ std::string page_end_reason(const Finding& f) {
 }
 
 std::string finding_line(const Finding& f) {
-    const std::string names = name_list(f.sections);
+    std::string names = name_list(f.sections);
     switch (f.kind) {
         case FindingKind::ButtonsAfterGap:
             return names + " not converted: " + shown_name(f.end_section) +
@@ -196,6 +196,7 @@ nlohmann::json finding_json(const Finding& f) {
 
 std::vector<std::string> finding_lines(const std::vector<Finding>& findings) {
     std::vector<std::string> lines;
+    lines.reserve(findings.size());
     for (const auto& f : findings) lines.push_back(finding_line(f));
     return lines;
 }

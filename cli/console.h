@@ -8,8 +8,9 @@ namespace qel::cli {
 // the console's code page is switched and restored; elsewhere nothing to do).
 class Utf8Console {
   public:
-    Utf8Console();
-    ~Utf8Console();
+    Utf8Console() noexcept;
+    // Restores the code page on Windows, so not defaulted here.
+    ~Utf8Console();  // NOLINT(performance-trivially-destructible)
     Utf8Console(const Utf8Console&) = delete;
     Utf8Console& operator=(const Utf8Console&) = delete;
 

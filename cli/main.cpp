@@ -215,21 +215,37 @@ int run(int argc, char** argv) {
     }
 }
 
+// What fails before a command's own handling (memory running out while the
+// arguments are read or the options set up) still ends as a message and an
+// exit code, never as an abort.
+template <typename Body>
+int reporting_failures(Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return fail(qel::OutOfMemory().what());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
 }  // namespace
 
 #ifdef _WIN32
 // Wide arguments: a narrow main would receive Japanese paths mangled.
 int wmain(int argc, wchar_t** wargv) {
     const qel::cli::Utf8Console console;
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return run(argc, argv.data());
+    return reporting_failures([&] {
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return run(argc, argv.data());
+    });
 }
 #else
 int main(int argc, char** argv) {
     const qel::cli::Utf8Console console;
-    return run(argc, argv);
+    return reporting_failures([&] { return run(argc, argv); });
 }
 #endif

@@ -70,6 +70,7 @@ inline std::string button_section(std::string_view name, const std::vector<std::
 // 21 plausible values for a button section.
 inline std::vector<std::string> sample_button_values(int seed) {
     std::vector<std::string> v;
+    v.reserve(21);
     for (int i = 0; i < 21; ++i) v.push_back(std::to_string(seed * 100 + i));
     v[2] = "caption" + std::to_string(seed);
     v[3] = "xx-other" + std::to_string(seed);

@@ -18,7 +18,9 @@ int main() {
         BOOL used_default = FALSE;
         const int n = WideCharToMultiByte(932, 0, &in, 1, out, sizeof out, nullptr, &used_default);
         if (n <= 0 || used_default) continue;
-        const auto byte = [&](int i) { return static_cast<long>(static_cast<unsigned char>(out[i])); };
+        const auto byte = [&](int i) {
+            return static_cast<long>(static_cast<unsigned char>(out[i]));
+        };
         forms[unit] = n == 1 ? byte(0) : (byte(0) << 8) | byte(1);
     }
     std::printf(

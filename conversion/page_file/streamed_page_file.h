@@ -43,13 +43,13 @@ class StreamedPageFile {
     using SectionId = std::uint32_t;
     SectionId section_count() const { return static_cast<SectionId>(headers_.size()); }
     // The name as its header spells it, trimmed.
-    std::string_view name(SectionId id) const;
+    std::string_view name(SectionId header) const;
     // Whether no earlier header has the same name: later copies are never read.
     bool is_first_copy(SectionId id) const { return first_copy_[id]; }
 
     // The first copy of the section; a value lookup trims the name first, a
     // key list fetch does not (as the platform does).
-    std::optional<SectionId> find(std::string_view name, bool trim_name = true) const;
+    std::optional<SectionId> find(std::string_view wanted, bool trim_name = true) const;
 
     // Reads the sections back, those next to each other in one read, and
     // parses them; the result and every view into it stay valid until the

@@ -120,7 +120,8 @@ class RunPages final : public PageSink {
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
         : static_file_(static_file), pages_file_(pages_file), data_file_(data_file) {}
 
-    void page(bool numbered, std::string_view name, std::span<const ButtonRecord> buttons) override {
+    void page(bool numbered, std::string_view name,
+              std::span<const ButtonRecord> buttons) override {
         gather_.build(name, buttons);
         (numbered ? pages_file_ : static_file_).write_gather(gather_.slices());
         data_file_.write_gather(gather_.slices());

@@ -124,8 +124,8 @@ void FindingCollector::each_candidate(F&& f) const {
     const bool end_page_named = pages_end_why_ != ListEnd::Missing;
     const auto button_in_list = [&](SectionKind k, std::uint8_t list, SectionId id) {
         const std::uint64_t end = list_ends[list];
-        const auto limit = static_cast<std::uint64_t>(
-            list == kStaticList ? kMaxStaticButtons : kMaxButtonsPerPage);
+        const auto limit = static_cast<std::uint64_t>(list == kStaticList ? kMaxStaticButtons
+                                                                          : kMaxButtonsPerPage);
         if (k.number < end || (k.number == end && end < limit)) return;  // converted, or the gap
         f(Candidate{clamp32(k.page), clamp32(k.number), id, list, k.number < limit ? kGap : kOver,
                     true},

@@ -288,8 +288,7 @@ class PosixRunFolder final : public RunFolder {
             if (retry_after(errno)) continue;
             const int error = errno;
             const bool slash = path_.size() > 1 && path_.back() == '/';
-            throw CannotWriteFile(slash ? path_.substr(0, path_.size() - 1) : path_,
-                                  reason(error));
+            throw CannotWriteFile(slash ? path_.substr(0, path_.size() - 1) : path_, reason(error));
         }
     }
 

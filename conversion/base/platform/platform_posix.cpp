@@ -16,10 +16,12 @@ namespace {
 struct IconvHandle {
     explicit IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {}
     ~IconvHandle() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        if (ok()) iconv_close(cd);
     }
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
+    // iconv_open's own failure value is (iconv_t)-1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
     // Converts all of `in`; false on the first byte that does not convert.
     bool convert(const char* in, std::size_t in_len, std::string& out) const {
@@ -51,7 +53,10 @@ void prefer_large_pages(void* buffer, std::size_t bytes) noexcept {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The range is rounded to whole pages inside the buffer, so only as an integer.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin),  // NOLINT(performance-no-int-to-ptr)
+                end - begin, MADV_HUGEPAGE);
 }
 
 std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {

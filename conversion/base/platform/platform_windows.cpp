@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "conversion_error.h"
-#include "unicode.h"
 #include "platform.h"
+#include "unicode.h"
 #include "windows_text.h"
 
 namespace qel::platform {
