@@ -67,32 +67,42 @@ void FindingCollector::button(SectionId id, const ProfileSection& s) {
         if (e.name.empty()) break;
         listed.push_back(&e);
     }
+    // A lookup by name finds the first line of that name, which need not be
+    // the key at this position: its value is the one read, and the one that
+    // may be cut. Each line's name is hashed once, so that the lookups of one
+    // section cost little beside reading it.
+    const auto& entries = s.entries();
+    const ProfileNameHash hash;
+    const ProfileNameEqual equal;
+    hashes_.clear();
+    for (const auto& e : entries) hashes_.push_back(hash(e.name));
     const auto keys = s.key_names();
     for (std::size_t position = 0; position < kButtonKeys && position < keys.size(); ++position) {
         if (position == kUnreadButtonPosition) continue;
-        check_value(s, id, static_cast<int>(position), keys[position]);
-        check_shadowed(s, id, position, keys[position], *listed[position]);
-    }
-}
-
-// A lookup by name finds the first line of that name, which need not be
-// the key at this position.
-void FindingCollector::check_shadowed(const ProfileSection& s, SectionId id, std::size_t position,
-                                      std::string_view key, const ProfileSection::Entry& own) {
-    const std::string_view name = trim_profile_blanks(key);
-    const ProfileNameEqual equal;
-    const ProfileSection::Entry* found = nullptr;
-    for (const auto& e : s.entries()) {
-        if (equal(e.name, name)) {
-            found = &e;
-            break;
+        const ProfileSection::Entry* own = listed[position];
+        // The key list hands over the line's own name unless it cut it short.
+        const bool whole =
+            keys[position].data() == own->name.data() && keys[position].size() == own->name.size();
+        const std::string_view name = trim_profile_blanks(keys[position]);
+        const std::size_t h =
+            whole ? hashes_[static_cast<std::size_t>(own - entries.data())] : hash(name);
+        const ProfileSection::Entry* found = nullptr;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if ((whole && &entries[i] == own) ||
+                (hashes_[i] == h && equal(entries[i].name, name))) {
+                found = &entries[i];
+                break;
+            }
         }
+        // Unquoting takes two bytes at most: a shorter line holds no cut value.
+        if (found && found->value.size() > kMaxValueBytes)
+            check_value(s, id, static_cast<int>(position), keys[position]);
+        if (found == listed[position]) continue;
+        Finding& f = add(FindingKind::ValueShadowed, id);
+        f.position = static_cast<int>(position);
+        f.key = listed[position]->name;
+        f.name_cut = found == nullptr;
     }
-    if (found == &own) return;
-    Finding& f = add(FindingKind::ValueShadowed, id);
-    f.position = static_cast<int>(position);
-    f.key = own.name;
-    f.name_cut = found == nullptr;
 }
 
 void FindingCollector::check_value(const ProfileSection& s, SectionId id, int position,
