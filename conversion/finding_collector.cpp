@@ -145,6 +145,7 @@ void FindingCollector::each_candidate(F&& f) const {
           true);
     };
     for (SectionId id = 0; id < file_.section_count(); ++id) {
+        if ((id & 0xFFFF) == 0) throw_if_stop_requested();
         const SectionKind k = kind_of_section(file_.name(id));
         if (k.family == SectionKind::Other || k.family == SectionKind::Static) continue;
         if (!file_.is_first_copy(id)) continue;
@@ -208,8 +209,12 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     each_candidate([&](const Candidate& c, bool) { candidates.push_back(c); });
     keep_those_with_keys(candidates);
     throw_if_stop_requested();
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.key() < b.key(); });
+    // A stop request is looked at now and then even while a million are sorted.
+    std::uint32_t compared = 0;
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+        if ((++compared & 0x3FFFF) == 0) throw_if_stop_requested();
+        return a.key() < b.key();
+    });
 
     // One finding for each slot (and list) that has sections, in sorted order.
     std::vector<std::vector<Finding>> per_list(lists_.size());

@@ -8,6 +8,7 @@
 #include "page_file_limits.h"
 #include "page_file_text.h"
 #include "profile_lines.h"
+#include "stop_request.h"
 #include "uninitialized_buffer.h"
 
 namespace qel {
@@ -161,6 +162,7 @@ void StreamedPageFile::build_table() {
     const ProfileNameHash hash;
     const ProfileNameEqual equal;
     for (std::uint32_t i = 0; i < headers_.size(); ++i) {
+        if ((i & 0xFFFF) == 0) throw_if_stop_requested();
         const std::string_view spelled = name(i);
         for (std::size_t slot = hash(spelled) & mask;; slot = (slot + 1) & mask) {
             if (slots_[slot] == 0) {
