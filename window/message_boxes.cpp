@@ -1,7 +1,10 @@
 #include "message_boxes.h"
 
 #include "app_texts.h"
+#include "finding_lines_ja.h"
+#include "findings_dialog.h"
 #include "form_texts.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 
@@ -19,6 +22,12 @@ void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
         EnableWindow(form, TRUE);
         SetActiveWindow(form);
     }
+}
+
+void SystemMessageBoxes::findings(HWND owner, const std::vector<std::wstring>& lines) {
+    std::wstring text = to_wide(kLeftOutHeading);
+    for (const auto& line : lines) text += L"\r\n" + line;
+    FindingsDialog(owner, kDoneCaption, std::move(text)).ShowModal();
 }
 
 }  // namespace qel::window

@@ -6,8 +6,9 @@
 
 namespace qel::window {
 
-void PageFileConverter::convert(const std::wstring& source) {
+std::vector<std::wstring> PageFileConverter::convert(const std::wstring& source) {
     run_conversion(to_utf8(source), platform::program_folder());
+    return {};
 }
 
 }  // namespace qel::window

@@ -3,9 +3,14 @@
 
 #include "main_form.h"
 
+// DROPFILES, what the shell hands over on a drop.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "application_window.h"
 #include "form_texts.h"
 #include "gdi_font.h"
+#include "test_support.h"
 
 namespace qel::window {
 namespace {
@@ -20,23 +26,37 @@ namespace {
 struct FakeDialog : FileDialog {
     std::optional<std::wstring> answer;
     std::vector<std::wstring> previous_seen;
-    std::optional<std::wstring> choose(HWND, const std::wstring& previous) override {
+    std::function<void(HWND)> while_up;  // as FakeBoxes: the owner disabled meanwhile
+    std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) override {
         previous_seen.push_back(previous);
+        EnableWindow(owner, FALSE);
+        if (while_up) while_up(owner);
+        EnableWindow(owner, TRUE);
         return answer;
     }
 };
 
+// Each box is modal as the real ones are: the form is disabled while it is
+// up, and messages are dispatched meanwhile (the test's `while_up` may post
+// some), then the form is enabled again.
 struct FakeBoxes : MessageBoxes {
-    HWND form = nullptr;
-    std::vector<std::wstring> shown;  // "done", or the error text
-    std::vector<bool> form_enabled;
-    void completion(HWND owner) override {
-        shown.push_back(L"done");
+    std::vector<std::wstring> shown;  // "done", the error text, or "findings"
+    std::vector<bool> form_enabled;   // as each box comes up
+    std::vector<std::vector<std::wstring>> findings_lines;
+    std::function<void(HWND)> while_up;
+    void show(HWND owner, std::wstring what) {
+        shown.push_back(std::move(what));
         form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+        const bool was_enabled = IsWindowEnabled(owner) != FALSE;
+        EnableWindow(owner, FALSE);
+        if (while_up) while_up(owner);
+        if (was_enabled) EnableWindow(owner, TRUE);
     }
-    void error(HWND owner, const std::wstring& text) override {
-        shown.push_back(text);
-        form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+    void completion(HWND owner) override { show(owner, L"done"); }
+    void error(HWND owner, const std::wstring& text) override { show(owner, text); }
+    void findings(HWND owner, const std::vector<std::wstring>& lines) override {
+        findings_lines.push_back(lines);
+        show(owner, L"findings");
     }
 };
 
@@ -45,10 +65,12 @@ struct FakeConverter : Converter {
     std::vector<bool> form_enabled;
     HWND form = nullptr;
     std::string failure;
-    void convert(const std::wstring& source) override {
+    std::vector<std::wstring> left_out;
+    std::vector<std::wstring> convert(const std::wstring& source) override {
         sources.push_back(source);
         form_enabled.push_back(IsWindowEnabled(form) != FALSE);
         if (!failure.empty()) throw std::runtime_error(failure);
+        return left_out;
     }
 };
 
@@ -278,6 +300,137 @@ TEST_F(MainForm, FailedConvertShowsCompletionBeforeError) {
     EXPECT_EQ(converter.sources.size(), 2u);
 }
 
+TEST_F(MainForm, FindingsOfASuccessfulRunFollowTheCompletionBox) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.left_out = {L"StaticButton4, StaticButton5: 変換されていません", L"Page2: ..."};
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"done", L"findings"}));
+    EXPECT_EQ(boxes.findings_lines, std::vector<std::vector<std::wstring>>{converter.left_out});
+    EXPECT_EQ(boxes.form_enabled, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+
+    // A failed run shows its error, never findings.
+    converter.failure = "ファイル C:\\app\\qel.dat を作成できません";
+    boxes.shown.clear();
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::wstring>{L"done", L"ファイル C:\\app\\qel.dat を作成できません"}));
+    EXPECT_EQ(boxes.findings_lines.size(), 1u);
+}
+
+// Screen readers and automation tools press buttons by message, also while a
+// run's box or the open dialog is up: nothing starts beneath it, and the
+// form stays disabled under it.
+TEST_F(MainForm, AClickWhileABoxOrTheDialogIsUpDoesNothing) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.left_out = {L"a line"};
+    int clicks = 0;
+    int depth = 0;  // a box or dialog shown from inside another one must not click again
+    std::vector<bool> enabled_after;
+    const auto click_both = [&](HWND owner) {
+        if (depth > 0) return;
+        ++depth;
+        PostMessageW(form->Button2, BM_CLICK, 0, 0);
+        PostMessageW(form->Button1, BM_CLICK, 0, 0);
+        pump();
+        ++clicks;
+        enabled_after.push_back(IsWindowEnabled(owner) != FALSE);
+        --depth;
+    };
+    boxes.while_up = click_both;
+    dialog.while_up = click_both;
+
+    form->Button2Click();  // completion, then findings
+    EXPECT_EQ(converter.sources.size(), 1u);
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);
+    converter.failure = "broken";
+    form->Button2Click();  // completion, then the error
+    EXPECT_EQ(converter.sources.size(), 2u);
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);
+    form->Button1Click();  // the open dialog
+    EXPECT_EQ(converter.sources.size(), 2u);
+    EXPECT_EQ(dialog.previous_seen.size(), 2u);
+
+    EXPECT_EQ(clicks, 5);
+    EXPECT_EQ(enabled_after, std::vector<bool>(5, false));
+    EXPECT_EQ(boxes.shown.size(), 4u);
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// Dropped from Explorer: the memory the shell hands over, as DragQueryFileW reads it.
+HGLOBAL dropped(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const auto& path : paths) names += path + L'\0';
+    names += L'\0';
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::memcpy(files + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+struct DropCase {
+    const char* name;
+    std::vector<const char*> paths;  // in the test's folder
+    bool taken;
+};
+
+void PrintTo(const DropCase& drop, std::ostream* out) { *out << drop.name; }
+
+class DropOnTheForm : public MainForm, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropOnTheForm, TakesASingleFileOnly) {
+    const qel::test::TempFolder folder;
+    qel::test::write_bytes(folder.file("pages.qpd"), "[Static]\r\n");
+    qel::test::write_bytes(folder.file("other.qpd"), "");
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::vector<std::wstring> paths;
+    for (const char* name : GetParam().paths) paths.push_back((folder.path() / name).wstring());
+    SetFocus(form->Button2);  // disabled: the focus stays where it was
+    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped(paths)), 0);
+    if (GetParam().taken) {
+        EXPECT_EQ(form->SourceName(), paths[0]);
+        EXPECT_TRUE(IsWindowEnabled(form->Button2));
+        EXPECT_EQ(GetFocus(), form->Button1);
+        form->Button2Click();
+        EXPECT_EQ(converter.sources, std::vector<std::wstring>{paths[0]});
+    } else {
+        EXPECT_EQ(form->SourceName(), L"");
+        EXPECT_FALSE(IsWindowEnabled(form->Button2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DropOnTheForm,
+                         testing::Values(DropCase{"OneFile", {"pages.qpd"}, true},
+                                         DropCase{"TwoFiles", {"pages.qpd", "other.qpd"}, false},
+                                         DropCase{"AFolder", {"sub"}, false},
+                                         DropCase{"Nothing", {}, false}),
+                         [](const testing::TestParamInfo<DropCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainForm, ADropWhileARunsBoxIsUpChangesNothing) {
+    const qel::test::TempFolder folder;
+    qel::test::write_bytes(folder.file("late.qpd"), "");
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    const std::wstring late = (folder.path() / "late.qpd").wstring();
+    boxes.while_up = [&](HWND owner) {
+        PostMessageW(owner, WM_DROPFILES, reinterpret_cast<WPARAM>(dropped({late})), 0);
+        pump();
+    };
+    dialog.while_up = boxes.while_up;
+    form->Button2Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\pages.qpd");
+    dialog.answer.reset();
+    form->Button1Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\pages.qpd");
+}
+
 TEST_F(MainForm, KeysActOnTheButtons) {
     press(WM_CHAR, L'c');  // convert is disabled: nothing
     EXPECT_TRUE(converter.sources.empty());
@@ -357,6 +510,54 @@ TEST(ApplicationWindow, CarriesTitleAndIconAndHandsCloseToTheForm) {
     SendMessageW(app.Handle(), WM_CLOSE, 0, 0);  // closing from the task bar
     pump();
     EXPECT_FALSE(IsWindow(form.Handle()));
+}
+
+// The task bar closes the program through the application window, also
+// while a box of a run or the open dialog is up: that box, and the error box
+// of a failed run, are seen to the end; the program closes after them.
+TEST(ApplicationWindow, ClosingFromTheTaskBarWaitsForTheRunsBoxes) {
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    TApplication app(GetModuleHandleW(nullptr), L"qelconv", icon, icon);
+    FakeDialog dialog;
+    FakeBoxes boxes;
+    FakeConverter converter;
+    register_form_class(GetModuleHandleW(nullptr));
+    TForm1 form(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false,
+                app.Handle());
+    app.SetMainForm(form.Handle());
+    converter.form = form.Handle();
+    const HWND handle = form.Handle();
+    std::vector<bool> alive;
+    const auto close_from_task_bar = [&](HWND owner) {
+        SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        pump();
+        alive.push_back(IsWindow(owner) != FALSE);
+    };
+    dialog.answer = L"C:\\pages.qpd";
+    dialog.while_up = close_from_task_bar;
+    form.Button1Click();
+    EXPECT_EQ(alive, std::vector<bool>{true});
+    pump();
+    ASSERT_FALSE(IsWindow(handle));  // closed once the dialog was
+
+    TForm1 second(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false,
+                  app.Handle());
+    app.SetMainForm(second.Handle());
+    converter.form = second.Handle();
+    dialog.while_up = nullptr;
+    second.Button1Click();
+    converter.failure = "ファイル C:\\app\\BTN.STATIC.BIN を作成できません";
+    boxes.while_up = [&](HWND owner) {
+        if (boxes.shown.size() == 1) close_from_task_bar(owner);  // during 完了です
+        alive.push_back(IsWindow(owner) != FALSE);
+    };
+    const HWND second_handle = second.Handle();
+    second.Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{
+                               L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
+    EXPECT_EQ(alive, (std::vector<bool>{true, true, true, true}));
+    pump();
+    EXPECT_FALSE(IsWindow(second_handle));
 }
 
 struct TitleCase {
