@@ -67,12 +67,10 @@ void BM_WholeRun(benchmark::State& state, const std::string& shape) {
     for (auto _ : state) qel::run_conversion(files.source(), files.folder());
 }
 
-// What `check` does: read the page file, index it, ask the run's questions
-// and look at everything else.
+// What `check` does: the run's reading of the page file, with nothing written.
 void BM_CheckPageFile(benchmark::State& state, const std::string& shape) {
     const ShapeFolder files(shape);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(qel::report_conversion(qel::PageFileReader::open(files.source())));
+    for (auto _ : state) benchmark::DoNotOptimize(qel::check_page_file(files.source()));
 }
 
 // Every question of a run and every chunk it writes, in memory, through the
@@ -87,8 +85,7 @@ void BM_ConvertInMemory(benchmark::State& state, const std::string& shape) {
         out.clear();
         qel::MemoryInputFile file("p.qpd", text);
         qel::StreamedPageFile streamed(file);
-        qel::StreamedPageSource source(streamed);
-        buttons = qel::convert_pages(source, sink).buttons;
+        buttons = qel::convert_pages(streamed, sink).buttons;
         benchmark::DoNotOptimize(out.bytes().data());
     }
     state.counters["us_per_button"] =

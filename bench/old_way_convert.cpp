@@ -5,14 +5,15 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "button_section.h"
 #include "chunk_writer.h"
-#include "page_file_reader.h"
-#include "page_loop.h"
+#include "data_file_format.h"
 
 namespace {
 
@@ -23,44 +24,45 @@ std::string value(const std::string& file, const std::string& section, const std
     return std::string(buffer, n);
 }
 
-// One call per key for the key list and for every value; the values are
-// put back into a one-section text so the reader's position table maps them.
-class OldWaySource final : public qel::PageSource {
+// One call per key for the key list and for every value; the values, quoted
+// so that the platform's answer is taken as it stands, are handed to the
+// same position table the run uses.
+class OldWayReader {
   public:
-    explicit OldWaySource(std::string file) : file_(std::move(file)) {}
+    explicit OldWayReader(std::string file) : file_(std::move(file)) {}
 
-    std::string page_name(std::string_view section) override {
-        return value(file_, std::string(section), "PageName");
+    std::string page_name(const std::string& section) const {
+        return value(file_, section, "PageName");
     }
 
-    void read_buttons(std::span<const std::string> sections,
-                      std::vector<qel::ButtonView>& buttons) override {
-        buttons.clear();
-        readers_.clear();
-        for (const auto& section : sections) {
+    // The page's buttons up to the first absent one; their texts live until the next call.
+    std::vector<qel::ButtonView> buttons(const std::string& prefix, int limit) {
+        texts_.clear();
+        std::vector<qel::ButtonView> out;
+        for (int b = 0; b < limit; ++b) {
+            const std::string section = prefix + std::to_string(b);
             std::vector<char> names(16384);
             const DWORD n =
                 GetPrivateProfileStringA(section.c_str(), nullptr, "", names.data(),
                                          static_cast<DWORD>(names.size()), file_.c_str());
-            std::string rebuilt = "[s]\n";
-            bool any = false;
+            std::vector<qel::ProfileSection::Entry> entries;
             for (DWORD i = 0; i < n && names[i];) {
-                const std::string key(names.data() + i);
+                const std::string& key = texts_.emplace_back(names.data() + i);
                 i += static_cast<DWORD>(key.size()) + 1;
-                rebuilt += key + "=\"" + value(file_, section, key) + "\"\n";
-                any = true;
+                const std::string& v =
+                    texts_.emplace_back("\"" + value(file_, section, key) + "\"");
+                entries.push_back({key, v, true});
             }
-            if (!any) break;
-            readers_.push_back(std::make_unique<qel::PageFileReader>(rebuilt));
             qel::ButtonView button;
-            if (!readers_.back()->read_button("s", button)) break;
-            buttons.push_back(button);
+            if (!qel::read_button_section(qel::ProfileSection(std::move(entries)), button)) break;
+            out.push_back(button);
         }
+        return out;
     }
 
   private:
     std::string file_;
-    std::vector<std::unique_ptr<qel::PageFileReader>> readers_;  // the buttons' texts live here
+    std::deque<std::string> texts_;  // a deque: the views into it stay valid as it grows
 };
 
 }  // namespace
@@ -70,12 +72,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: old-way-convert PAGEFILE OUTDIR\n");
         return 2;
     }
-    OldWaySource source(argv[1]);
+    OldWayReader reader(argv[1]);
     qel::MemoryOutputStream out;
-    qel::StreamPageSink sink(out);
-    qel::ChunkWriter(out).write_header();
-    const auto counts = qel::convert_pages(source, sink);
+    qel::ChunkWriter writer(out);
+    writer.write_header();
+    int buttons = 0;
+    const auto page = [&](const std::string& name, const std::string& prefix, int limit) {
+        const auto list = reader.buttons(prefix, limit);
+        writer.write_page(name, list);
+        buttons += static_cast<int>(list.size());
+    };
+    page(reader.page_name("Static"), "StaticButton", qel::format::kMaxStaticButtons);
+    for (int p = 0; p < qel::format::kMaxPages; ++p) {
+        const std::string section = "Page" + std::to_string(p);
+        const std::string name = reader.page_name(section);
+        if (name.empty()) break;
+        page(name, section + "Button", qel::format::kMaxButtonsPerPage);
+    }
     std::ofstream(std::string(argv[2]) + "\\qel.dat", std::ios::binary) << out.bytes();
-    std::printf("%d buttons, %zu bytes\n", counts.buttons, out.bytes().size());
+    std::printf("%d buttons, %zu bytes\n", buttons, out.bytes().size());
     return 0;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "conversion_error.h"
-#include "file_system.h"
-#include "page_file_reader.h"
+#include "conversion_run.h"
+#include "stop_request.h"
 #include "terminal_text.h"
 #include "text_display.h"
 
@@ -22,60 +22,39 @@ std::string shown_name(std::string_view name) {
     return name.empty() ? "(no name)" : shift_jis_for_display(name);
 }
 
-// A section name split into what precedes its number and the number, so
-// that runs such as Page3, Page4, Page5 can be shown as one range.
-struct NumberedName {
-    std::string family;  // lower case
-    std::optional<std::uint64_t> number;
-};
-
-NumberedName split_number(std::string_view name) {
-    std::size_t digits = name.size();
-    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-    NumberedName out;
-    for (const char c : name.substr(0, digits))
-        out.family.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    const std::string_view number = name.substr(digits);
-    if (number.empty() || number.size() > 18) return out;
-    out.number = std::stoull(std::string(number));
-    return out;
+std::string range_text(const SectionRange& r) {
+    if (r.count == 1) return shown_name(r.first);
+    return shown_name(r.first) + (r.count == 2 ? ", " : " … ") + shown_name(r.last);
 }
 
-// Runs of three or more consecutive numbers become "first … last".
-std::string name_list(const std::vector<std::string>& names, std::size_t limit = SIZE_MAX) {
+// The names, runs of three or more as "first … last"; at most `limit` ranges.
+std::string name_list(const SectionNames& names, std::size_t limit = SIZE_MAX) {
     std::string out;
-    const std::size_t shown = std::min(names.size(), limit);
-    for (std::size_t i = 0; i < shown;) {
-        std::size_t j = i + 1;
-        const NumberedName first = split_number(names[i]);
-        NumberedName last = first;
-        while (j < shown && first.number) {
-            const NumberedName next = split_number(names[j]);
-            if (!next.number || next.family != first.family || *next.number != *last.number + 1)
-                break;
-            last = next;
-            ++j;
-        }
+    const std::size_t shown = std::min(names.ranges.size(), limit);
+    for (std::size_t i = 0; i < shown; ++i) {
         if (!out.empty()) out += ", ";
-        if (j - i >= 3) {
-            out += shown_name(names[i]) + " … " + shown_name(names[j - 1]);
-        } else {
-            out += shown_name(names[i]);
-            if (j - i == 2) out += ", " + shown_name(names[i + 1]);
-        }
-        i = j;
+        out += range_text(names.ranges[i]);
     }
-    if (shown < names.size()) out += ", …";
+    if (shown < names.ranges.size() || names.unnamed > 0) {
+        out += ", …";
+        // Only the lists cut short here say their whole count elsewhere.
+        if (limit == SIZE_MAX) {
+            std::uint64_t named = 0;
+            for (const auto& r : names.ranges) named += r.count;
+            out += " (" + std::to_string(names.count - named) + " more)";
+        }
+    }
     return out;
 }
 
-std::string counted(std::size_t n, const char* one, const char* many) {
+std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string with_buttons(const Finding& f) {
-    if (f.button_sections == 0) return "";
-    return std::string(" (with ") + (f.sections.size() == 1 ? "its " : "their ") +
+    if (f.button_sections == 0 || f.button_sections == f.sections.count) return "";
+    const std::uint64_t pages = f.sections.count - f.button_sections;
+    return std::string(" (with ") + (pages == 1 ? "its " : "their ") +
            counted(f.button_sections, "button section", "button sections") + ")";
 }
 
@@ -120,10 +99,10 @@ std::string finding_line(const Finding& f) {
                    (f.name_cut ? "the key list cuts its name short"
                                : "the first line of that name is read instead");
         case FindingKind::UnreadSections:
-            return counted(f.sections.size(), "section", "sections") +
+            return counted(f.sections.count, "section", "sections") +
                    " no conversion reads: " + name_list(f.sections, kNamesShown);
         case FindingKind::RepeatedSections:
-            return counted(f.sections.size(), "repeated section", "repeated sections") +
+            return counted(f.sections.count, "repeated section", "repeated sections") +
                    " never read, only the first copy counts: " + name_list(f.sections, kNamesShown);
     }
     return names;
@@ -169,8 +148,17 @@ const char* end_name(ListEnd end) {
 
 nlohmann::json finding_json(const Finding& f) {
     nlohmann::json sections = nlohmann::json::array();
-    for (const auto& s : f.sections) sections.push_back(shift_jis_for_display(s));
-    nlohmann::json j{{"kind", kind_name(f.kind)}, {"sections", sections}};
+    for (const auto& r : f.sections.ranges) {
+        if (r.count == 1)
+            sections.push_back(shift_jis_for_display(r.first));
+        else
+            sections.push_back({{"first", shift_jis_for_display(r.first)},
+                                {"last", shift_jis_for_display(r.last)},
+                                {"count", r.count}});
+    }
+    nlohmann::json j{
+        {"kind", kind_name(f.kind)}, {"sections", sections}, {"section_count", f.sections.count}};
+    if (f.sections.unnamed > 0) j["sections_not_named"] = f.sections.unnamed;
     switch (f.kind) {
         case FindingKind::ButtonsAfterGap:
         case FindingKind::UnnamedPage:
@@ -204,50 +192,50 @@ nlohmann::json finding_json(const Finding& f) {
 
 }  // namespace
 
-std::vector<std::string> finding_lines(const ConversionReport& report) {
+std::vector<std::string> finding_lines(const std::vector<Finding>& findings) {
     std::vector<std::string> lines;
-    for (const auto& f : report.findings) lines.push_back(finding_line(f));
+    for (const auto& f : findings) lines.push_back(finding_line(f));
     return lines;
 }
 
-namespace {
-
-// As the console tool's conversion reads it: a page file that is not there is an error.
-ConversionReport report_on(const std::string& page_file) {
-    const auto file = system_file_system().open_input(page_file);
-    return report_conversion(PageFileReader::read(*file));
-}
-
-}  // namespace
-
 int check(const std::string& page_file, bool json, std::ostream& out) {
-    const ConversionReport report = report_on(page_file);
+    const ConversionReport report = check_page_file(page_file);
     if (json) {
-        nlohmann::json findings = nlohmann::json::array();
-        for (const auto& f : report.findings) findings.push_back(finding_json(f));
-        const nlohmann::json doc{{"page_file", page_file},
-                                 {"pages", report.numbered_pages + 1},
-                                 {"numbered_pages", report.numbered_pages},
-                                 {"buttons", report.buttons},
-                                 {"findings", findings}};
-        out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        // Printed finding by finding, so that a long report is never held twice.
+        const auto dump = [](const nlohmann::json& j, int indent) {
+            return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+        };
+        out << "{\n  \"page_file\": " << dump(page_file, -1)
+            << ",\n  \"pages\": " << report.numbered_pages + 1
+            << ",\n  \"numbered_pages\": " << report.numbered_pages
+            << ",\n  \"buttons\": " << report.buttons << ",\n  \"findings\": [";
+        for (std::size_t i = 0; i < report.findings.size(); ++i) {
+            throw_if_stop_requested();
+            std::string item = dump(finding_json(report.findings[i]), 2);
+            // Indented to its place in the object.
+            for (std::size_t at = item.find('\n'); at != std::string::npos;
+                 at = item.find('\n', at + 1))
+                item.insert(at + 1, "    ");
+            out << (i == 0 ? "\n    " : ",\n    ") << item;
+        }
+        out << (report.findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
     } else {
         out << terminal_safe(page_file) << ": " << report.numbered_pages + 1 << " pages (static + "
             << report.numbered_pages << "), " << report.buttons << " buttons would be converted"
             << (report.findings.empty() ? "; nothing is left out" : "") << "\n";
-        for (const auto& line : finding_lines(report)) out << line << "\n";
+        for (const auto& f : report.findings) {
+            throw_if_stop_requested();
+            out << finding_line(f) << "\n";
+        }
     }
     return report.findings.empty() ? 0 : kExitLeftOut;
 }
 
-void print_findings(const std::string& page_file, std::ostream& err) {
-    try {
-        for (const auto& line : finding_lines(report_on(page_file))) err << line << "\n";
-    } catch (const RunInterrupted&) {
-        // Asked to stop: the conversion is done, the report is what is cut short.
-    } catch (const std::exception& e) {
-        // The conversion is done; the page file changed or went away since.
-        err << "qelconv-cli: no report of what was left out: " << terminal_safe(e.what()) << "\n";
+void print_findings(const std::vector<Finding>& findings, std::ostream& err) {
+    for (const auto& f : findings) {
+        // The conversion is done: a stop request only cuts the report short.
+        if (stop_requested()) return;
+        err << finding_line(f) << "\n";
     }
 }
 

@@ -14,14 +14,14 @@ namespace qel::cli {
 constexpr int kExitLeftOut = 3;
 
 // One line for each finding, UTF-8, page file texts shown as `dump` shows them.
-std::vector<std::string> finding_lines(const ConversionReport& report);
+std::vector<std::string> finding_lines(const std::vector<Finding>& findings);
 
 // Prints the report on `page_file` (text or one JSON object) and returns 0
 // when nothing would be left out, kExitLeftOut otherwise. Throws the
 // conversion's own failure when a conversion would fail.
 int check(const std::string& page_file, bool json, std::ostream& out);
 
-// After a successful conversion: the findings on `page_file`, if any, one a line.
-void print_findings(const std::string& page_file, std::ostream& err);
+// After a successful conversion: its findings, if any, one a line.
+void print_findings(const std::vector<Finding>& findings, std::ostream& err);
 
 }  // namespace qel::cli

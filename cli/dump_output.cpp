@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stop_request.h"
 #include "text_display.h"
 
 namespace qel::cli {
@@ -16,7 +17,9 @@ struct Totals {
 Totals count(std::string_view data_file) {
     struct Count final : DataFileVisitor {
         void begin_page(const ParsedPage&) override { ++totals.pages; }
-        void button(const ParsedButton&) override { ++totals.buttons; }
+        void button(const ParsedButton&) override {
+            if ((++totals.buttons & 0xFFF) == 0) throw_if_stop_requested();
+        }
         void end_page() override {}
         Totals totals;
     } counter;
@@ -58,6 +61,7 @@ void print_dump_text(std::ostream& out, std::string_view data_file) {
             buttons = 0;
         }
         void button(const ParsedButton& button) override {
+            throw_if_stop_requested();  // a data file can hold a great many buttons
             out << "  button " << buttons++ << " at " << button.offset << ", record size "
                 << button.record_size << "\n";
             for (const auto& f : button.fields) {
@@ -92,6 +96,7 @@ void print_dump_json(std::ostream& out, std::string_view data_file) {
             buttons = 0;
         }
         void button(const ParsedButton& button) override {
+            throw_if_stop_requested();
             nlohmann::json fields = nlohmann::json::object();
             for (const auto& f : button.fields)
                 fields[tag_text(f.tag)] =

@@ -75,7 +75,7 @@ int convert(const std::string& page_file, const std::string& folder) {
               << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
     check_standard_output();
     // The new qel.dat is in place: a stop request from here on only cuts the report short.
-    if (!qel::stop_requested()) qel::cli::print_findings(absolute_path(page_file), std::cerr);
+    qel::cli::print_findings(summary.findings, std::cerr);
     return 0;
 }
 

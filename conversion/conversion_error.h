@@ -36,6 +36,9 @@ class CannotReadFile : public ConversionError {
 };
 
 // Nothing is there under the name, or the name cannot be a file.
+// The reason CannotReadFile gives for a page file that changed while it was read.
+inline constexpr const char* kFileChanged = "読み込み中にファイルが変更されました";
+
 class FileNotFound : public CannotReadFile {
   public:
     using CannotReadFile::CannotReadFile;

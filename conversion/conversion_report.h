@@ -1,21 +1,19 @@
 #pragma once
-// What a conversion of a page file carries over and what it silently leaves
-// out. The conversion itself never looks at this: a report reads the page
-// file again, asking the reader the same questions in the same order, and
-// then looks at everything the answers did not touch.
+// What a conversion of a page file carries over and what it leaves out,
+// found by the conversion's own reading of the file.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "page_file_reader.h"
 
 namespace qel {
 
 enum class FindingKind {
     ButtonsAfterGap,   // buttons after the first missing one of their list
-    UnnamedPage,       // the page whose empty or missing PageName ends the pages
-    AfterEndOfPages,   // pages (or orphan buttons) after the end of the pages
+    UnnamedPage,       // the page whose empty or missing PageName ends the pages, with its buttons
+    AfterEndOfPages,   // pages and button sections after the end of the pages
     NumberedOver50,    // sections numbered past the last one a conversion asks for
     KeysPast21,        // a converted button section with more than 21 keys
     ValueCut,          // a value a conversion reads, longer than the platform hands over
@@ -32,18 +30,39 @@ enum class ListEnd {
     EmptyPageName,  // its PageName is empty
 };
 
+// Sections named as the page file spells them, kept short whatever their
+// number: a run of consecutive numbers (Page3Button0, Page3Button1, …) is one
+// range, and past kMaxRanges ranges the rest is only counted.
+struct SectionRange {
+    std::string first;
+    std::string last;  // empty when the range is one section
+    std::uint64_t count = 1;
+};
+
+struct SectionNames {
+    static constexpr std::size_t kMaxRanges = 64;
+
+    std::vector<SectionRange> ranges;
+    std::uint64_t count = 0;    // every section, named in a range or not
+    std::uint64_t unnamed = 0;  // those after the last range kept
+
+    // The next section, in the order the names are to be shown.
+    void add(std::string_view name);
+    bool empty() const { return count == 0; }
+};
+
 struct Finding {
-    FindingKind kind;
-    // The sections left out (or the one concerned), as the page file spells
-    // them, in number order or else file order.
-    std::vector<std::string> sections;
+    FindingKind kind{};
+    // The sections left out (or the one concerned), in number order or else file order.
+    SectionNames sections;
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: the section ending the list.
     std::string end_section;
     ListEnd end = ListEnd::Missing;
-    // UnnamedPage, AfterEndOfPages, NumberedOver50: button sections of the pages named.
-    std::size_t button_sections = 0;
+    // UnnamedPage, AfterEndOfPages, NumberedOver50: how many of `sections`
+    // are button sections (the rest are page sections).
+    std::uint64_t button_sections = 0;
     // KeysPast21: key lines after the 21st.
-    std::size_t keys_ignored = 0;
+    std::uint64_t keys_ignored = 0;
     // ValueCut, ValueShadowed: the position of the key (-1 for a PageName)
     // and its name. ValueCut: the value's length in the page file and what a
     // conversion keeps of it.
@@ -62,9 +81,8 @@ struct ConversionReport {
     std::vector<Finding> findings;
 };
 
-// Reads the page file as a conversion run does and reports what it would
-// leave out. Throws what the run would throw while reading (a button
-// section with too few keys: ListIndexOutOfRange).
-ConversionReport report_conversion(const PageFileReader& reader);
+// Whether the finding is about the user's own pages and buttons; the others
+// (sections no conversion reads at all) are of interest to a closer check only.
+bool holds_user_data(const Finding& finding);
 
 }  // namespace qel

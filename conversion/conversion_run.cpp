@@ -4,7 +4,7 @@
 
 #include "chunk_writer.h"
 #include "conversion_error.h"
-#include "page_file_reader.h"
+#include "page_file_limits.h"
 #include "page_loop.h"
 #include "platform/platform.h"
 #include "stop_request.h"
@@ -46,8 +46,10 @@ class RunObjects {
         } catch (const FileNotFound&) {
             if (missing == MissingPageFile::Fails) throw;
         }
-        if (page_file && page_file->size() > kMaxPageFileBytes)
+        if (!page_file) return;
+        if (page_file->size() > kMaxPageFileBytes)
             throw FileTooLarge(page_file->path(), kMaxPageFileBytes);
+        stamp_ = page_file->stamp();
     }
 
     void open_folder(FileSystem& files, const std::string& path) {
@@ -79,8 +81,16 @@ class RunObjects {
         reader.emplace(*page_file);
     }
 
+    // A page file written to since it was opened may have been read as a
+    // mixture of two versions, even where every byte read back matched.
+    void check_page_file_unchanged() const {
+        if (page_file->stamp() != stamp_) throw CannotReadFile(page_file->path(), kFileChanged);
+    }
+
     void commit() {
         data_file->flush_to_disk();
+        // Last, so that a write during the flush is seen too.
+        check_page_file_unchanged();
         data_file->rename_over(kDataFileName);
         committed_ = true;
     }
@@ -94,6 +104,7 @@ class RunObjects {
 
   private:
     bool committed_ = false;
+    FileStamp stamp_;
 };
 
 // Each page is laid out once and written twice: to its working file and
@@ -129,13 +140,13 @@ ConversionSummary run(const std::string& source, const std::string& folder, File
     run.open_reader(source);
 
     ChunkWriter(*run.data_file).write_header();
-    StreamedPageSource pages(*run.reader);
     RunPages sink(*run.static_file, *run.pages_file, *run.data_file);
-    const PageCounts counts = convert_pages(pages, sink);
+    ConversionReport report = convert_pages(*run.reader, sink);
 
     ConversionSummary summary;
-    summary.numbered_pages = counts.numbered_pages;
-    summary.buttons = counts.buttons;
+    summary.numbered_pages = report.numbered_pages;
+    summary.buttons = report.buttons;
+    summary.findings = std::move(report.findings);
     summary.data_file_bytes = run.data_file->size();
     throw_if_stop_requested();
     run.commit();
@@ -151,6 +162,22 @@ ConversionSummary run_conversion(const std::string& source, const std::string& f
         return run(source, folder, files, missing);
     } catch (const std::bad_alloc&) {
         // The run's closing steps have run; what is left is to say why.
+        throw OutOfMemory();
+    }
+}
+
+ConversionReport check_page_file(const std::string& source, FileSystem& files) {
+    try {
+        const auto page_file = files.open_input(source);
+        if (page_file->size() > kMaxPageFileBytes)
+            throw FileTooLarge(page_file->path(), kMaxPageFileBytes);
+        const FileStamp stamp = page_file->stamp();
+        StreamedPageFile reader(*page_file);
+        NoPageSink nothing;
+        ConversionReport report = convert_pages(reader, nothing);
+        if (page_file->stamp() != stamp) throw CannotReadFile(page_file->path(), kFileChanged);
+        return report;
+    } catch (const std::bad_alloc&) {
         throw OutOfMemory();
     }
 }

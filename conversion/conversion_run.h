@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "conversion_report.h"
 #include "file_system.h"
 
 namespace qel {
@@ -19,6 +21,8 @@ struct ConversionSummary {
     int numbered_pages = 0;
     int buttons = 0;  // static and numbered pages together
     std::uint64_t data_file_bytes = 0;
+    // What the conversion left out, found in its own reading of the page file.
+    std::vector<Finding> findings;
 };
 
 // What a run does when nothing is found under the page file's name.
@@ -34,5 +38,11 @@ enum class MissingPageFile {
 ConversionSummary run_conversion(const std::string& source, const std::string& folder,
                                  FileSystem& files = system_file_system(),
                                  MissingPageFile missing = MissingPageFile::ConvertsAsEmpty);
+
+// Reads the page file `source` exactly as a conversion does and tells what
+// it would carry over and leave out, writing nothing. A page file that is
+// not there fails (FileNotFound). Throws what a run would throw while reading.
+ConversionReport check_page_file(const std::string& source,
+                                 FileSystem& files = system_file_system());
 
 }  // namespace qel

@@ -20,6 +20,15 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What a file's handle says of the version of its contents: any write to the
+// file changes it (its size, or the times the system keeps of changes).
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t change_time = 0;
+    std::int64_t write_time = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // A file opened for reading and checked to be a regular file. It is read
 // through its handle only, so a name swapped after the check changes nothing.
 class InputFile {
@@ -29,6 +38,8 @@ class InputFile {
     virtual FileIdentity identity() const = 0;
     // The size when the file was opened.
     virtual std::uint64_t size() const = 0;
+    // The file's stamp now, asked of its handle. Throws CannotReadFile.
+    virtual FileStamp stamp() const = 0;
     // Bytes read, 0 at the end. Throws CannotReadFile.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Bytes read from `offset`, 0 at the end; where read() goes on afterwards
@@ -45,6 +56,7 @@ class MemoryInputFile final : public InputFile {
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return {}; }
     std::uint64_t size() const override { return bytes_.size(); }
+    FileStamp stamp() const override { return {bytes_.size(), 0, 0}; }
     std::size_t read(char* buffer, std::size_t capacity) override;
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override;
 

@@ -19,13 +19,24 @@ std::u16string utf16_from_bytes(std::string_view bytes, bool big_endian) {
     return out;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
 }  // namespace
+
+bool has_byte_order_mark(std::string_view start) {
+    return start.starts_with(kUtf8Mark) || start.starts_with(kUtf16LittleEndianMark) ||
+           start.starts_with(kUtf16BigEndianMark);
+}
 
 std::string decode_page_file(std::string bytes) {
     const std::string_view v = bytes;
-    if (v.starts_with("\xEF\xBB\xBF")) return utf16_to_cp932(utf8_to_utf16(v.substr(3)));
-    if (v.starts_with("\xFF\xFE")) return utf16_to_cp932(utf16_from_bytes(v.substr(2), false));
-    if (v.starts_with("\xFE\xFF")) return utf16_to_cp932(utf16_from_bytes(v.substr(2), true));
+    if (v.starts_with(kUtf8Mark)) return utf16_to_cp932(utf8_to_utf16(v.substr(kUtf8Mark.size())));
+    if (v.starts_with(kUtf16LittleEndianMark))
+        return utf16_to_cp932(utf16_from_bytes(v.substr(kUtf16LittleEndianMark.size()), false));
+    if (v.starts_with(kUtf16BigEndianMark))
+        return utf16_to_cp932(utf16_from_bytes(v.substr(kUtf16BigEndianMark.size()), true));
     return bytes;
 }
 

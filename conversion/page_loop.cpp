@@ -1,69 +1,74 @@
 #include "page_loop.h"
 
+#include <string>
+#include <vector>
+
+#include "button_section.h"
 #include "data_file_format.h"
-#include "page_file_reader.h"
+#include "finding_collector.h"
 #include "stop_request.h"
 #include "streamed_page_file.h"
 
 namespace qel {
 
-PageCounts convert_pages(PageSource& source, PageSink& sink) {
-    PageCounts counts;
-    std::vector<std::string> sections;
-    std::vector<ButtonView> buttons;
-    const auto page = [&](bool numbered, const std::string& name, const std::string& prefix,
-                          int limit) {
-        throw_if_stop_requested();
-        sections.clear();
-        for (int b = 0; b < limit; ++b) sections.push_back(prefix + std::to_string(b));
-        source.read_buttons(sections, buttons);
-        sink.page(numbered, name, buttons);
-        counts.buttons += static_cast<int>(buttons.size());
-    };
-    page(false, source.page_name("Static"), "StaticButton", format::kMaxStaticButtons);
-    for (int p = 0; p < format::kMaxPages; ++p) {
-        const std::string section = "Page" + std::to_string(p);
-        const std::string name = source.page_name(section);
-        if (name.empty()) break;  // an unnamed page ends the list
-        page(true, name, section + "Button", format::kMaxButtonsPerPage);
-        ++counts.numbered_pages;
-    }
-    return counts;
-}
-
-std::string ReaderPageSource::page_name(std::string_view section) {
-    return reader_.page_name(section);
-}
-
-void ReaderPageSource::read_buttons(std::span<const std::string> sections,
-                                    std::vector<ButtonView>& buttons) {
-    buttons.clear();
-    for (const auto& section : sections) {
-        ButtonView button;
-        if (!reader_.read_button(section, button)) break;
-        buttons.push_back(button);
-    }
-}
-
-std::string StreamedPageSource::page_name(std::string_view section) {
-    return file_.page_name(section);
-}
-
-void StreamedPageSource::read_buttons(std::span<const std::string> sections,
-                                      std::vector<ButtonView>& buttons) {
-    buttons.clear();
+ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
+    FindingCollector findings(file);
+    int total_buttons = 0;
+    int numbered_pages = 0;
     std::vector<StreamedPageFile::SectionId> ids;
-    for (const auto& section : sections) {
-        const auto id = file_.find(section, false);
-        if (!id) break;
-        ids.push_back(*id);
+    std::vector<ButtonView> buttons;
+
+    // "PageName" of the section, or the empty text; `why` says why it is empty.
+    const auto page_name = [&](const std::string& section, ListEnd& why) -> std::string {
+        why = ListEnd::Missing;
+        const auto id = file.find(section);
+        if (!id) return {};
+        const StreamedPageFile::SectionId one[] = {*id};
+        const auto parsed = file.load(one);
+        findings.page_name(*id, parsed[0]);
+        const auto value = parsed[0].value("PageName");
+        why = value ? ListEnd::EmptyPageName : ListEnd::NoPageName;
+        // Copied: the next load reuses the bytes it points into.
+        return std::string(value.value_or(""));
+    };
+
+    // A page's button sections are read back together, up to the first absent one.
+    const auto page = [&](bool numbered, const std::string& name, const std::string& prefix,
+                          int limit, int list) {
+        throw_if_stop_requested();
+        ids.clear();
+        for (int b = 0; b < limit; ++b) {
+            const auto id = file.find(prefix + std::to_string(b), false);
+            if (!id) break;
+            ids.push_back(*id);
+        }
+        const auto parsed = file.load(ids);
+        buttons.clear();
+        for (std::size_t i = 0; i < parsed.size(); ++i) {
+            ButtonView button;
+            if (!read_button_section(parsed[i], button)) break;
+            findings.button(ids[i], parsed[i]);
+            buttons.push_back(button);
+        }
+        sink.page(numbered, name, buttons);
+        findings.list_end(list, static_cast<int>(buttons.size()),
+                          buttons.size() < ids.size() ? ListEnd::NoKeys : ListEnd::Missing);
+        total_buttons += static_cast<int>(buttons.size());
+    };
+
+    ListEnd why;
+    page(false, page_name("Static", why), "StaticButton", format::kMaxStaticButtons,
+         FindingCollector::kStaticList);
+    int p = 0;
+    for (; p < format::kMaxPages; ++p) {
+        const std::string section = "Page" + std::to_string(p);
+        const std::string name = page_name(section, why);
+        if (name.empty()) break;  // an unnamed page ends the list
+        page(true, name, section + "Button", format::kMaxButtonsPerPage, p + 1);
+        ++numbered_pages;
     }
-    const auto parsed = file_.load(ids);
-    for (const auto& section : parsed) {
-        ButtonView button;
-        if (!read_button_section(section, button)) break;
-        buttons.push_back(button);
-    }
+    findings.pages_end(p, p < format::kMaxPages ? why : ListEnd::Missing);
+    return findings.finish(numbered_pages, total_buttons);
 }
 
 }  // namespace qel

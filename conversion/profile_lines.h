@@ -1,14 +1,14 @@
 #pragma once
 // How the platform's INI functions cut a page file into lines, section
-// headers and entries. Shared by the reader that holds the whole text and the
-// one that streams it, so the two cannot drift apart.
+// headers and entries: the one place that knows it, for the streamed reader
+// and for the whole-text reader the tests hold it to.
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "profile_index.h"
+#include "profile_section.h"
 #include "shift_jis.h"
 
 namespace qel::profile {
@@ -19,26 +19,43 @@ inline bool is_blank(char c) {
 
 inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
+// The next CR or LF at or after `from` in base[0, end), or `end`. Found with
+// memchr, since a page file can hold lines of many megabytes; the last hits
+// are kept, so a block of short lines is scanned once, not once a line.
+class LineEnds {
+  public:
+    LineEnds(const char* base, std::size_t end) : base_(base), end_(end) {}
+    std::size_t next(std::size_t from) {
+        if (lf_ < from || lf_ == kUnknown) lf_ = find('\n', from);
+        if (cr_ < from || cr_ == kUnknown) cr_ = find('\r', from);
+        return std::min(lf_, cr_);
+    }
+
+  private:
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t find(char c, std::size_t from) const {
+        if (from >= end_) return end_;
+        const void* hit = std::memchr(base_ + from, c, end_ - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base_) : end_;
+    }
+    const char* base_;
+    std::size_t end_;
+    std::size_t lf_ = kUnknown;
+    std::size_t cr_ = kUnknown;
+};
+
 // Calls f(line, start, stop) for every line of text[begin, end); CR, LF and
-// CRLF all end a line. Line ends are found with memchr: a page file can hold
-// lines of many megabytes.
+// CRLF all end a line.
 template <typename F>
 void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&& f) {
-    const char* const base = text.data();
-    const auto next = [&](char c, std::size_t from) {
-        const void* hit = std::memchr(base + from, c, end - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : end;
-    };
-    std::size_t lf = begin < end ? next('\n', begin) : end;
-    std::size_t cr = begin < end ? next('\r', begin) : end;
+    LineEnds ends(text.data(), end);
     std::size_t pos = begin;
     while (pos < end) {
-        if (lf < pos) lf = next('\n', pos);
-        if (cr < pos) cr = next('\r', pos);
-        const std::size_t stop = std::min(lf, cr);
+        const std::size_t stop = ends.next(pos);
         f(text.substr(pos, stop - pos), pos, stop);
         pos = stop + 1;
-        if (stop == cr && cr + 1 == lf) ++pos;  // CRLF is one line end
+        if (stop + 1 < end && text[stop] == '\r' && text[stop + 1] == '\n')
+            ++pos;  // CRLF is one line end
     }
 }
 

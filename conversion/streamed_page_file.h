@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "button_record.h"
+#include "chunk_sums.h"
 #include "file_system.h"
-#include "profile_index.h"
+#include "profile_section.h"
 
 namespace qel {
 
@@ -19,7 +19,11 @@ namespace qel {
 // does not grow with the file. The first pass reads it block by block and
 // indexes where each section header stands; the second reads back only the
 // sections asked for, and what it hands out are views into the buffer. It
-// answers every question exactly as ProfileIndex does on the whole text.
+// answers every question as the platform's INI functions answer it (the
+// tests hold it to a reader of the whole text).
+//
+// Every byte read back is checked against a checksum the first pass took,
+// so a conversion never uses a mixture of two versions of the file.
 //
 // A byte-order-marked file is decoded whole first (its names and values
 // change length on the way), so it is held in memory.
@@ -34,34 +38,34 @@ class StreamedPageFile {
     StreamedPageFile& operator=(const StreamedPageFile&) = delete;
     ~StreamedPageFile();
 
-    // The first copy of the section; a value lookup trims the name first, a
-    // key list fetch does not (as ProfileIndex::section).
+    // The sections are numbered in file order; 0 is the unnamed one that
+    // holds the lines before the first header.
     using SectionId = std::uint32_t;
+    SectionId section_count() const { return static_cast<SectionId>(headers_.size()); }
+    // The name as its header spells it, trimmed.
+    std::string_view name(SectionId id) const;
+    // Whether no earlier header has the same name: later copies are never read.
+    bool is_first_copy(SectionId id) const { return first_copy_[id]; }
+
+    // The first copy of the section; a value lookup trims the name first, a
+    // key list fetch does not (as the platform does).
     std::optional<SectionId> find(std::string_view name, bool trim_name = true) const;
 
     // Reads the sections back, those next to each other in one read, and
     // parses them; the result and every view into it stay valid until the
-    // next load. Throws CannotReadFile when the file no longer holds the
-    // sections where the first pass found them (shortened or rewritten):
-    // never a mixture of two versions.
+    // next load. Throws CannotReadFile when the bytes read back are not the
+    // bytes the first pass read (shortened or rewritten since).
     std::vector<ProfileSection> load(std::span<const SectionId> sections);
 
-    // Single questions, answered as ProfileIndex and PageFileReader answer them.
-    std::vector<std::string> key_names(std::string_view section);
-    std::string value(std::string_view section, std::string_view key);
-    std::string page_name(std::string_view section);
-    bool read_button(std::string_view section, ButtonRecord& record);
-
   private:
-    void index(InputFile& file);
+    // `start`: the bytes already read from the file's start.
+    void index(InputFile& file, std::string_view start);
     void add_header(std::string_view name, std::uint64_t line_begin, std::uint64_t body_begin);
     void build_table();
-    std::string_view name_of(std::uint32_t header) const;
     // Room for `bytes` in the buffer, keeping its first `kept` bytes.
     char* reserve(std::size_t bytes, std::size_t kept = 0);
     std::uint64_t end_of(SectionId id) const;
     void read_back(std::uint64_t offset, char* to, std::size_t bytes);
-    void check_section(SectionId id, std::string_view bytes) const;
 
     struct Header {
         std::uint32_t name_begin;  // in names_
@@ -74,12 +78,14 @@ class StreamedPageFile {
     std::unique_ptr<MemoryInputFile> decoded_;  // a marked file, decoded
     std::size_t block_bytes_;
     std::uint64_t size_ = 0;  // what the first pass read
+    ChunkSums sums_;          // of what the first pass read
     std::string names_;
     std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
     // Open addressing, header index + 1 (0: empty). Only a name's first
     // copy is entered: the one every lookup finds, and copies of one name
     // cannot pile up into one long run of slots.
     std::vector<std::uint32_t> slots_;
+    std::vector<bool> first_copy_;  // by header
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
 };

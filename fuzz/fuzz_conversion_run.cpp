@@ -1,7 +1,8 @@
 // A whole conversion of arbitrary page file bytes, on disk. Afterwards the
 // folder holds the page file and a well-formed qel.dat, or, when the run
-// failed, the page file alone: never a working or temporary file. The report
-// on the same file counts what the run converted, or fails as it failed.
+// failed, the page file alone: never a working or temporary file. The data
+// file is what the whole-text reader reads; a check of the same file finds
+// what the run found, or fails as it failed.
 
 #include <unistd.h>
 
@@ -13,10 +14,15 @@
 #include <iterator>
 #include <string>
 
+#include "chunk_writer.h"
 #include "conversion_error.h"
 #include "conversion_report.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
+#include "page_file_reader.h"
+#include "page_file_text.h"
+#include "page_loop.h"
+#include "whole_text_conversion.h"
 
 namespace {
 
@@ -36,6 +42,21 @@ const std::filesystem::path& folder() {
     return dir;
 }
 
+bool same_findings(const std::vector<qel::Finding>& a, const std::vector<qel::Finding>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].sections.count != b[i].sections.count ||
+            a[i].sections.ranges.size() != b[i].sections.ranges.size() ||
+            a[i].button_sections != b[i].button_sections || a[i].key != b[i].key)
+            return false;
+        for (std::size_t r = 0; r < a[i].sections.ranges.size(); ++r)
+            if (a[i].sections.ranges[r].first != b[i].sections.ranges[r].first ||
+                a[i].sections.ranges[r].count != b[i].sections.ranges[r].count)
+                return false;
+    }
+    return true;
+}
+
 std::size_t entries() {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder()),
                                                   std::filesystem::directory_iterator()));
@@ -52,17 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     bool converted = true;
-    const auto report = [&] { return qel::report_conversion(qel::PageFileReader::open(source)); };
+    // `check` is the run's own reading with nothing written: it must tell
+    // exactly what the run found.
+    const auto report = [&] { return qel::check_page_file(source.string()); };
     try {
         const auto summary = qel::run_conversion(source.string(), folder().string());
         const auto reported = report();
         if (reported.numbered_pages != summary.numbered_pages ||
-            reported.buttons != summary.buttons)
+            reported.buttons != summary.buttons ||
+            same_findings(reported.findings, summary.findings) == false)
             __builtin_trap();
         std::ifstream in(data_file, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
         if (bytes.size() != summary.data_file_bytes) __builtin_trap();
+        // And the streamed run writes what the whole-text reader reads.
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        const qel::PageFileReader whole(qel::decode_page_file(text));
+        qel::MemoryOutputStream expected;
+        qel::ChunkWriter(expected).write_header();
+        qel::StreamPageSink sink(expected);
+        qel::test::convert_whole_text(whole, sink);
+        if (expected.bytes() != bytes) __builtin_trap();
         const auto parsed = qel::parse_data_file(bytes);  // throws, and so crashes, if malformed
         if (parsed.pages.size() != static_cast<std::size_t>(summary.numbered_pages) + 1)
             __builtin_trap();

@@ -1,5 +1,5 @@
 // Arbitrary page file bytes, asked every question a conversion asks, of the
-// reader that holds the whole text and of the streamed one, whose read block
+// reader that holds the whole text (the tests' oracle) and of the streamed one, whose read block
 // the input chooses: the two must give the same answers.
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "page_file_reader.h"
 #include "page_file_text.h"
 #include "streamed_page_file.h"
+#include "streamed_questions.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t block = size > 0 ? 1 + data[size - 1] % 64 : 1;
     qel::MemoryInputFile file("p.qpd", bytes);
     qel::StreamedPageFile streamed(file, block);
-    if (answers(whole) != answers(streamed)) __builtin_trap();
+    qel::test::StreamedQuestions questions(streamed);
+    if (answers(whole) != answers(questions)) __builtin_trap();
     return 0;
 }

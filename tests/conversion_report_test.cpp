@@ -39,19 +39,22 @@ struct ReportCase {
 
 class Report : public testing::TestWithParam<ReportCase> {};
 
-// The report counts what a real run converts, and names each thing left out.
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+// The run names each thing it left out, and a check finds the same without writing.
 TEST_P(Report, NamesWhatIsLeftOut) {
     const ReportCase& c = GetParam();
-    const ConversionReport report = report_conversion(PageFileReader(c.page_file));
-    EXPECT_EQ(report.numbered_pages, c.numbered_pages);
-    EXPECT_EQ(report.buttons, c.buttons);
-    EXPECT_EQ(cli::finding_lines(report), c.lines);
-
     const TempFolder dir;
     test::write_bytes(dir.file("pages.qpd"), c.page_file);
     const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
-    EXPECT_EQ(run.numbered_pages, report.numbered_pages);
-    EXPECT_EQ(run.buttons, report.buttons);
+    EXPECT_EQ(run.numbered_pages, c.numbered_pages);
+    EXPECT_EQ(run.buttons, c.buttons);
+    EXPECT_EQ(cli::finding_lines(run.findings), c.lines);
+
+    const ConversionReport check = check_page_file(dir.file("pages.qpd"));
+    EXPECT_EQ(check.numbered_pages, c.numbered_pages);
+    EXPECT_EQ(check.buttons, c.buttons);
+    EXPECT_EQ(cli::finding_lines(check.findings), c.lines);
 }
 
 const std::string k2047(2047, 'v');
@@ -108,17 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                        button("Page5Button0"),
                    2,
                    0,
-                   {"Page3 … Page5 not converted (with their 3 button sections): Page2 is "
-                    "missing, which ends the pages"}},
+                   {"Page3 … Page5, Page3Button0, Page3Button1, Page5Button0 not converted "
+                    "(with their 3 button sections): Page2 is missing, which ends the pages"}},
         ReportCase{"EmptyPageNameEndsThePages",
                    page("Page0", "P") + page("Page1", "") + buttons("Page1Button", 0, 2) +
                        page("Page2", "R") + button("Page2Button0"),
                    1,
                    0,
-                   {"Page1 not converted (with its 2 button sections): its PageName is empty, "
-                    "which ends the pages",
-                    "Page2 not converted (with its 1 button section): Page1 has an empty "
-                    "PageName, which ends the pages"}},
+                   {"Page1, Page1Button0, Page1Button1 not converted (with its 2 button "
+                    "sections): its PageName is empty, which ends the pages",
+                    "Page2, Page2Button0 not converted (with its 1 button section): Page1 has an "
+                    "empty PageName, which ends the pages"}},
         ReportCase{"QuotedEmptyPageName",
                    page("Page0", "\"\"") + page("Page1", "Q"),
                    0,
@@ -129,16 +132,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Page0]\r\nName=P\r\n" + button("Page0Button0"),
                    0,
                    0,
-                   {"Page0 not converted (with its 1 button section): it has no PageName, "
-                    "which ends the pages"}},
+                   {"Page0, Page0Button0 not converted (with its 1 button section): it has no "
+                    "PageName, which ends the pages"}},
         ReportCase{"ButtonsWithoutTheirPage",
                    page("Page0", "P") + button("Page1Button0") + button("Page2Button4") +
                        page("Page3", "S"),
                    1,
                    0,
-                   {"Page1Button0 not converted: Page1 is missing, which ends the pages",
-                    "Page3 not converted: Page1 is missing, which ends the pages",
-                    "Page2Button4 not converted: Page1 is missing, which ends the pages"}},
+                   {"Page3, Page1Button0, Page2Button4 not converted (with its 2 button "
+                    "sections): Page1 is missing, which ends the pages"}},
+        // Sections left out in great numbers are named as runs, and past a
+        // limit only counted: the report stays small whatever the file holds.
+        ReportCase{"LongRunsOfLostSections",
+                   page("Page0", "P") + buttons("Page2Button", 0, 500) +
+                       [] {
+                           std::string s;
+                           for (int p = 100; p < 200; ++p)
+                               s += button("Page" + std::to_string(p) + "Button7");
+                           return s;
+                       }(),
+                   1,
+                   0,
+                   {"Page2Button0 … Page2Button499 not converted: Page1 is missing, which ends "
+                    "the pages",
+                    "Page100Button7, Page101Button7, Page102Button7, Page103Button7, "
+                    "Page104Button7, Page105Button7, Page106Button7, Page107Button7, "
+                    "Page108Button7, Page109Button7, Page110Button7, Page111Button7, "
+                    "Page112Button7, Page113Button7, Page114Button7, Page115Button7, "
+                    "Page116Button7, Page117Button7, Page118Button7, Page119Button7, "
+                    "Page120Button7, Page121Button7, Page122Button7, Page123Button7, "
+                    "Page124Button7, Page125Button7, Page126Button7, Page127Button7, "
+                    "Page128Button7, Page129Button7, Page130Button7, Page131Button7, "
+                    "Page132Button7, Page133Button7, Page134Button7, Page135Button7, "
+                    "Page136Button7, Page137Button7, Page138Button7, Page139Button7, "
+                    "Page140Button7, Page141Button7, Page142Button7, Page143Button7, "
+                    "Page144Button7, Page145Button7, Page146Button7, Page147Button7, "
+                    "Page148Button7, Page149Button7, Page150Button7, Page151Button7, "
+                    "Page152Button7, Page153Button7, Page154Button7, Page155Button7, "
+                    "Page156Button7, Page157Button7, Page158Button7, Page159Button7, "
+                    "Page160Button7, Page161Button7, Page162Button7, Page163Button7, … (36 "
+                    "more) not converted: numbered over 50"}},
         ReportCase{"NumberedOver50",
                    buttons("StaticButton", 0, 53) + page("Page0", "P") +
                        buttons("Page0Button", 0, 51) + button("Page0Button60") +
@@ -148,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                    102,
                    {"StaticButton51, StaticButton52 not converted: numbered over 50",
                     "Page0Button60 not converted: numbered over 50",
-                    "Page51 not converted (with its 2 button sections): numbered over 50",
-                    "Page99999999999999999999999Button0 not converted: numbered over 50"}},
+                    "Page51, Page51Button0, Page51Button1, Page99999999999999999999999Button0 "
+                    "not converted (with its 3 button sections): numbered over 50"}},
         ReportCase{"KeysPast21",
                    button("StaticButton0", 23) + button("StaticButton1", 22) +
                        "[StaticButton2]\r\n" + std::string(button("x")).substr(5) +
@@ -237,7 +270,7 @@ TEST(Report, FailsAsTheRunFails) {
     }
     ASSERT_FALSE(run_message.empty());
     try {
-        report_conversion(PageFileReader(file));
+        check_page_file(dir.file("pages.qpd"));
         FAIL() << "no failure";
     } catch (const ListIndexOutOfRange& e) {
         EXPECT_EQ(e.what(), run_message);

@@ -23,6 +23,7 @@
 #include "page_loop.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
+#include "whole_text_conversion.h"
 
 namespace qel {
 namespace {
@@ -367,32 +368,93 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
                                                "remove BTN.PAGES.BIN", "remove BTN.STATIC.BIN"}));
 }
 
-// The page file rewritten on disk after the first pass: the run fails with
-// the read message instead of converting a mixture of the two versions.
-TEST_F(ConversionRun, PageFileChangedBetweenThePassesFailsAndKeepsEarlierDataFile) {
+// The page file rewritten in place while the run reads it, as an editor or a
+// sync tool saves it: the run fails with the read message instead of
+// converting a mixture of the two versions, and the earlier qel.dat stays.
+TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
     std::string file = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
     for (int b = 0; b < 4; ++b)
         file += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
-    const std::pair<const char*, std::string> rewrites[] = {
-        {"Shortened", file.substr(0, file.size() / 3)},
-        {"ShiftedByALine", ";\r\n" + file},
+    std::string same_length = file;
+    for (char& c : same_length)
+        if (c >= '0' && c <= '8') ++c;  // other values, every header where it was
+    ASSERT_EQ(same_length.size(), file.size());
+    struct Rewrite {
+        const char* name;
+        Step when;  // the step before which the file is rewritten
+        int nth;    // counted from 1
+        std::string bytes;
     };
-    for (const auto& [name, rewritten] : rewrites) {
-        SCOPED_TRACE(name);
+    const Rewrite rewrites[] = {
+        {"ShortenedBetweenThePasses", Step::ReadBack, 1, file.substr(0, file.size() / 3)},
+        {"ShiftedByALineBetweenThePasses", Step::ReadBack, 1, ";\r\n" + file},
+        {"SameLengthBetweenThePasses", Step::ReadBack, 1, same_length},
+        {"SameLengthAfterTheLastReadBack", Step::ReadBack, 3, same_length},
+        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length},
+        {"SameLengthJustBeforeTheFlush", Step::Flush, 1, same_length},
+    };
+    for (const auto& r : rewrites) {
+        SCOPED_TRACE(r.name);
         test::write_bytes(source(), file);
         test::write_bytes(dir.file("qel.dat"), "earlier");
         ScriptedFileSystem files;
+        int seen = 0;
         bool rewrote = false;
-        files.before = [&, rewritten = rewritten](Step step, const std::string&) {
-            if (step != Step::ReadBack || rewrote) return;
+        files.before = [&](Step step, const std::string&) {
+            if (step != r.when || ++seen != r.nth) return;
             rewrote = true;
-            test::write_bytes(source(), rewritten);  // in place: the run's handle sees it
+            test::write_bytes(source(), r.bytes);  // in place: the run's handle sees it
         };
         expect_failure(
             "ファイル " + source() + " を読み込めません (読み込み中にファイルが変更されました)",
             {"pages.qpd", "qel.dat"}, files);
         EXPECT_TRUE(rewrote);
         EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+    }
+}
+
+// A page file saved with a byte-order mark converts exactly as its Shift-JIS
+// original; the mark is looked for once, so text that decodes to the bytes of
+// a mark is just text.
+TEST_F(ConversionRun, MarkedPageFilesConvertAsTheirShiftJisOriginal) {
+    const std::u16string text =
+        u"\uF8F3\uF8F2\r\n[Static]\r\nPageName=\u30DA\u30FC\u30B8\r\n[StaticButton0]\r\n";
+    std::u16string keys;
+    for (int k = 0; k < 21; ++k) keys += u"k=\u30DC\u30BF\u30F3\r\n";
+    const std::u16string all = text + keys;
+    const auto utf16 = [&](bool big_endian) {
+        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : all) {
+            const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    std::string utf8 = "\xEF\xBB\xBF";
+    for (const char16_t c : all) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    const std::pair<const char*, std::string> files[] = {
+        {"Utf16LittleEndian", utf16(false)},
+        {"Utf16BigEndian", utf16(true)},
+        {"Utf8", utf8},
+    };
+    std::string expected;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string data_file = convert(bytes);
+        const auto parsed = parse_data_file(data_file);
+        ASSERT_EQ(parsed.pages.size(), 1u);
+        EXPECT_EQ(parsed.pages[0].name, "\x83\x79\x81\x5B\x83\x57");  // ページ
+        ASSERT_EQ(parsed.pages[0].buttons.size(), 1u);
+        if (expected.empty()) expected = data_file;
+        EXPECT_TRUE(data_file == expected);
     }
 }
 
@@ -415,11 +477,10 @@ TEST_F(ConversionRun, WorkingFilesAfterTheHeaderAreTheDataFile) {
                                      files.captured[kPagesWorkFileName]);
 
         const PageFileReader reader(text);
-        ReaderPageSource pages(reader);
         MemoryOutputStream whole;
         ChunkWriter(whole).write_header();
         StreamPageSink sink(whole);
-        convert_pages(pages, sink);
+        test::convert_whole_text(reader, sink);
         EXPECT_TRUE(data_file == whole.bytes());
     }
 }

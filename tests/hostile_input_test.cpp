@@ -8,7 +8,7 @@
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
-#include "page_file_reader.h"
+#include "page_file_limits.h"
 #include "test_support.h"
 
 #ifdef _WIN32

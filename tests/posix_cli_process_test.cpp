@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "test_support.h"
@@ -25,6 +27,7 @@ struct Process {
     pid_t pid;
     std::string out_path;
     std::string err_path;
+    int err_pipe = -1;  // the read end, when standard error is a pipe
 };
 
 struct Ended {
@@ -39,11 +42,14 @@ struct Launch {
     std::string stdout_path;  // empty: a file of the test's own; "|" a pipe nobody reads
     rlim_t file_size_limit = RLIM_INFINITY;
     rlim_t memory_limit = RLIM_INFINITY;
+    bool stderr_pipe = false;  // a pipe the test reads when it chooses
 };
 
 Process start(const Launch& launch, const TempFolder& logs) {
     Process p{0, launch.stdout_path.empty() ? logs.file("out") : launch.stdout_path,
               logs.file("err")};
+    int err_ends[2] = {-1, -1};
+    if (launch.stderr_pipe && pipe(err_ends) != 0) ADD_FAILURE() << "no pipe";
     p.pid = fork();
     if (p.pid == 0) {
         if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(120);
@@ -56,7 +62,10 @@ Process start(const Launch& launch, const TempFolder& logs) {
         } else {
             out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        const int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = launch.stderr_pipe
+                            ? err_ends[1]
+                            : open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (launch.stderr_pipe) close(err_ends[0]);
         if (out < 0 || err < 0) _exit(121);
         dup2(out, 1);
         dup2(err, 2);
@@ -70,6 +79,10 @@ Process start(const Launch& launch, const TempFolder& logs) {
         execv(QELCONV_CLI, argv.data());
         _exit(122);
     }
+    if (launch.stderr_pipe) {
+        close(err_ends[1]);
+        p.err_pipe = err_ends[0];
+    }
     return p;
 }
 
@@ -78,7 +91,8 @@ Ended wait_for(const Process& p) {
     waitpid(p.pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     const bool kept = p.out_path != "/dev/full" && p.out_path != "|";
-    return {code, kept ? test::read_bytes(p.out_path) : "", test::read_bytes(p.err_path)};
+    return {code, kept ? test::read_bytes(p.out_path) : "",
+            p.err_pipe >= 0 ? "" : test::read_bytes(p.err_path)};
 }
 
 Ended run(const Launch& launch) {
@@ -120,26 +134,131 @@ TEST(CliProcess, StopSignalsEndTheRunThroughItsClosingSteps) {
 
 // Once "qel.dat" is replaced the conversion has succeeded: a stop request
 // then only cuts short the report that follows, and the exit says success.
-TEST(CliProcess, StopAfterTheDataFileIsReplacedIsStillSuccess) {
+TEST(CliProcess, StopDuringTheReportIsStillSuccess) {
     const TempFolder folder;
     const TempFolder logs;
+    // Every button's keys share one name: 19 findings a button, some 50 000
+    // lines, far more than a pipe holds while nobody reads it.
     std::string file = "[Static]\nPageName=new\n";
-    for (int i = 0; i < 1500000; ++i) file += "[X" + std::to_string(i) + "]\na=1\n";
+    const auto button = [&](const std::string& section) {
+        file += "[" + section + "]\n";
+        for (int k = 0; k < 21; ++k) file += "k=" + std::to_string(k) + "\n";
+    };
+    for (int b = 0; b < 51; ++b) button("StaticButton" + std::to_string(b));
+    for (int p = 0; p < 51; ++p) {
+        file += "[Page" + std::to_string(p) + "]\nPageName=p\n";
+        for (int b = 0; b < 51; ++b)
+            button("Page" + std::to_string(p) + "Button" + std::to_string(b));
+    }
     test::write_bytes(folder.file("pages.qpd"), file);
     test::write_bytes(folder.file("qel.dat"), "earlier");
-    const Process p = start({{"convert", folder.file("pages.qpd"), "-o", folder.str()}}, logs);
+    Launch launch{{"convert", folder.file("pages.qpd"), "-o", folder.str()}};
+    launch.stderr_pipe = true;
+    const Process p = start(launch, logs);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (test::read_bytes(folder.file("qel.dat")) == "earlier" &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // The report now waits on the full pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int status = 0;
-    // The report of 1.5 million unread sections takes far longer than this.
     ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the run ended before it could be stopped";
     kill(p.pid, SIGINT);
+    std::string report;
+    char buffer[65536];
+    for (ssize_t n; (n = read(p.err_pipe, buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    close(p.err_pipe);
     const Ended e = wait_for(p);
-    EXPECT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(e.code, 0);
+    EXPECT_LT(std::count(report.begin(), report.end(), '\n'), 50000) << "not cut short";
     EXPECT_NE(test::read_bytes(folder.file("qel.dat")), "earlier");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
+}
+
+// A million button sections of pages that do not exist: a check takes a
+// while on them, and a stop request ends it through the usual exit for a
+// signal, not only after the work.
+TEST(CliProcess, StopEndsACheckWhileItWorks) {
+    const TempFolder folder;
+    std::string file = "[Static]\nPageName=x\n";
+    for (int i = 0; i < 1000000; ++i) file += "[Page" + std::to_string(60 + i) + "Button0]\na=1\n";
+    test::write_bytes(folder.file("pages.qpd"), file);
+    const std::vector<std::string> commands[] = {
+        {"check", "--json", folder.file("pages.qpd")},
+        {"check", folder.file("pages.qpd")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[1]);
+        const TempFolder logs;
+        const Process p = start({args}, logs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(p.pid, SIGINT);
+        const Ended e = wait_for(p);
+        EXPECT_EQ(e.code, 128 + SIGINT) << e.err;
+    }
+}
+
+// Another program rewrites the page file in place, over and over, while it is
+// converted: each run converts one version whole or fails with the read
+// message, and never writes a mixture of the two.
+TEST(CliProcess, PageFileRewrittenDuringTheRunIsNeverConvertedAsAMixture) {
+    const TempFolder folder;
+    std::string a = "[Static]\nPageName=s\n";
+    for (int p = 0; p < 20; ++p) {
+        a += "[Page" + std::to_string(p) + "]\nPageName=p\n";
+        for (int b = 0; b < 51; ++b)
+            a += test::button_section("Page" + std::to_string(p) + "Button" + std::to_string(b),
+                                      test::sample_button_values(b));
+    }
+    std::string b = a;
+    for (char& c : b)
+        if (c >= '0' && c <= '8') ++c;  // the same length, the same headers, other values
+    const auto converted = [&](const std::string& text) {
+        const TempFolder out;
+        test::write_bytes(out.file("pages.qpd"), text);
+        const Ended e = run({{"convert", out.file("pages.qpd"), "-o", out.str()}});
+        EXPECT_EQ(e.code, 0) << e.err;
+        return test::read_bytes(out.file("qel.dat"));
+    };
+    const std::string from_a = converted(a);
+    const std::string from_b = converted(b);
+    test::write_bytes(folder.file("pages.qpd"), a);
+
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(folder.file("pages.qpd").c_str(), O_WRONLY);
+        for (unsigned i = 0;; ++i) {
+            const std::string& text = i % 2 ? b : a;
+            // Written in pieces, as an editor writes, with pauses between saves.
+            for (std::size_t at = 0; at < text.size(); at += 65536)
+                if (pwrite(fd, text.data() + at, std::min<std::size_t>(65536, text.size() - at),
+                           static_cast<off_t>(at)) < 0)
+                    _exit(1);
+            usleep(20000 + (i * 7919) % 40000);
+        }
+    }
+    int mixtures = 0, refused = 0, whole = 0;
+    for (int i = 0; i < 30; ++i) {
+        const TempFolder out;
+        test::write_bytes(out.file("qel.dat"), "earlier");
+        const Ended e = run({{"convert", folder.file("pages.qpd"), "-o", out.str()}});
+        const std::string data_file = test::read_bytes(out.file("qel.dat"));
+        if (e.code == 0 && (data_file == from_a || data_file == from_b)) {
+            ++whole;
+        } else if (e.code == 1 && data_file == "earlier" &&
+                   e.err.find("読み込み中にファイルが変更されました") != std::string::npos) {
+            ++refused;
+        } else {
+            ++mixtures;
+            ADD_FAILURE() << "exit " << e.code << ": " << e.err;
+        }
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(mixtures, 0);
+    EXPECT_GT(refused, 0) << "no run met a rewrite: the test proves nothing";
+    std::cout << whole << " runs converted one version whole, " << refused << " were refused\n";
 }
 
 TEST(CliProcess, FileSizeLimitIsAWriteFailureNotACrash) {

@@ -81,6 +81,7 @@ class ScriptedInputFile final : public InputFile {
     const std::string& path() const override { return real_->path(); }
     FileIdentity identity() const override { return real_->identity(); }
     std::uint64_t size() const override { return real_->size(); }
+    FileStamp stamp() const override { return real_->stamp(); }
     std::size_t read(char* buffer, std::size_t capacity) override {
         files_.before(Step::Read, path());
         return real_->read(buffer, capacity);

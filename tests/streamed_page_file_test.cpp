@@ -17,7 +17,9 @@
 #include "page_loop.h"
 #include "profile_corpus.h"
 #include "profile_rules_cases.h"
+#include "streamed_questions.h"
 #include "test_support.h"
+#include "whole_text_conversion.h"
 
 namespace qel {
 namespace {
@@ -57,28 +59,31 @@ std::string transcript(Reader& reader, int pages, int buttons) {
 }
 
 // The pages a run writes, or the message it fails with.
-std::string converted(PageSource& source) {
+template <typename Convert>
+std::string converted(Convert&& convert) {
     MemoryOutputStream out;
     StreamPageSink sink(out);
     try {
-        convert_pages(source, sink);
+        convert(sink);
     } catch (const ConversionError& e) {
         return e.what();
     }
     return out.bytes();
 }
 
+std::string converted(StreamedPageFile& streamed) {
+    return converted([&](PageSink& sink) { convert_pages(streamed, sink); });
+}
+
 std::string converted_in_memory(const std::string& text) {
     const PageFileReader reader(decode_page_file(text));
-    ReaderPageSource source(reader);
-    return converted(source);
+    return converted([&](PageSink& sink) { test::convert_whole_text(reader, sink); });
 }
 
 std::string converted_streamed(const std::string& text, std::size_t block) {
     MemoryInputFile file("p.qpd", text);
     StreamedPageFile streamed(file, block);
-    StreamedPageSource source(streamed);
-    return converted(source);
+    return converted(streamed);
 }
 
 // Both readers, every block size: the run's pages and every single answer.
@@ -90,7 +95,8 @@ void expect_same_answers(const std::string& text, int pages, int buttons) {
         SCOPED_TRACE("block " + std::to_string(block));
         MemoryInputFile file("p.qpd", text);
         StreamedPageFile streamed(file, block);
-        EXPECT_EQ(transcript(streamed, pages, buttons), expected);
+        test::StreamedQuestions questions(streamed);
+        EXPECT_EQ(transcript(questions, pages, buttons), expected);
         EXPECT_EQ(converted_streamed(text, block), expected_pages);
     }
 }
@@ -101,7 +107,8 @@ TEST(StreamedPageFile, AnswersTheRulesAsThePlatformDoes) {
         for (const std::size_t block : kBlocks) {
             SCOPED_TRACE("block " + std::to_string(block));
             MemoryInputFile file("p.qpd", c.file);
-            EXPECT_EQ(StreamedPageFile(file, block).value(c.section, c.key), c.expected);
+            StreamedPageFile streamed(file, block);
+            EXPECT_EQ(test::StreamedQuestions(streamed).value(c.section, c.key), c.expected);
         }
     }
     for (const auto& c : test::profile_key_list_cases()) {
@@ -109,7 +116,8 @@ TEST(StreamedPageFile, AnswersTheRulesAsThePlatformDoes) {
         for (const std::size_t block : kBlocks) {
             SCOPED_TRACE("block " + std::to_string(block));
             MemoryInputFile file("p.qpd", c.file);
-            EXPECT_EQ(StreamedPageFile(file, block).key_names(c.section), c.expected);
+            StreamedPageFile streamed(file, block);
+            EXPECT_EQ(test::StreamedQuestions(streamed).key_names(c.section), c.expected);
         }
     }
 }
@@ -123,7 +131,8 @@ TEST(StreamedPageFile, AnswersTheDifferentialCorpusAsTheWholeTextDoes) {
         for (const std::size_t block : kBlocks) {
             SCOPED_TRACE("block " + std::to_string(block));
             MemoryInputFile file("p.qpd", c.text);
-            StreamedPageFile streamed(file, block);
+            StreamedPageFile file_read(file, block);
+            test::StreamedQuestions streamed(file_read);
             for (const auto& section : c.sections) {
                 SCOPED_TRACE("section [" + section + "]");
                 const auto keys = whole.key_names(section);
@@ -245,6 +254,7 @@ class ChangingFile final : public InputFile {
     const std::string& path() const override { return before_.path(); }
     FileIdentity identity() const override { return {}; }
     std::uint64_t size() const override { return before_.size(); }
+    FileStamp stamp() const override { return before_.stamp(); }
     std::size_t read(char* buffer, std::size_t capacity) override {
         return before_.read(buffer, capacity);
     }
@@ -275,6 +285,8 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
         {"LineInsertedAtTheStart", ";x\r\n" + base},
         {"HeaderRenamedInPlace", replaced(base, "[Page0Button1]", "[Page0Button7]")},
         {"HeaderWrittenInsideASection", replaced(base, "k5=105", "[k5_1]")},
+        // Same length, headers where they were: only the bytes tell.
+        {"ValueRewrittenInPlace", replaced(base, "k5=105", "k5=999")},
         {"EmptiedAfterThePass", std::string()},
     };
     for (const auto& [name, after] : changes) {
@@ -282,8 +294,7 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
         for (const std::size_t block : kBlocks) {
             ChangingFile file(base, after);
             StreamedPageFile streamed(file, block);
-            StreamedPageSource source(streamed);
-            EXPECT_EQ(converted(source),
+            EXPECT_EQ(converted(streamed),
                       "ファイル p.qpd を読み込めません (読み込み中にファイルが変更されました)");
         }
     }
@@ -291,8 +302,7 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
     // run converts the file as it was.
     ChangingFile grown(base, base + "[Page2]\r\nPageName=r\r\n");
     StreamedPageFile streamed(grown);
-    StreamedPageSource source(streamed);
-    EXPECT_EQ(converted(source), converted_in_memory(base));
+    EXPECT_EQ(converted(streamed), converted_in_memory(base));
 }
 
 }  // namespace

@@ -73,6 +73,14 @@ class PosixInputFile final : public InputFile {
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return identity_; }
     std::uint64_t size() const override { return size_; }
+    FileStamp stamp() const override {
+        struct stat st {};
+        if (fstat(fd_.get(), &st) != 0) throw CannotReadFile(path_, reason(errno));
+        const auto ns = [](const struct timespec& t) {
+            return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        return {static_cast<std::uint64_t>(st.st_size), ns(st.st_ctim), ns(st.st_mtim)};
+    }
     std::size_t read(char* buffer, std::size_t capacity) override {
         throw_if_stop_requested();  // a long read is where a stop request waits longest
         for (;;) {

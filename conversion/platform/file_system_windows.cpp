@@ -85,6 +85,15 @@ class WindowsInputFile final : public InputFile {
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return identity_; }
     std::uint64_t size() const override { return size_; }
+    FileStamp stamp() const override {
+        FILE_BASIC_INFO basic{};
+        LARGE_INTEGER size{};
+        if (!GetFileInformationByHandleEx(h_.get(), FileBasicInfo, &basic, sizeof basic) ||
+            !GetFileSizeEx(h_.get(), &size))
+            throw CannotReadFile(path_, system_text(GetLastError()));
+        return {static_cast<std::uint64_t>(size.QuadPart), basic.ChangeTime.QuadPart,
+                basic.LastWriteTime.QuadPart};
+    }
     std::size_t read(char* buffer, std::size_t capacity) override {
         throw_if_stop_requested();
         DWORD n = 0;
@@ -269,9 +278,10 @@ class WindowsRunFolder final : public RunFolder {
 class WindowsFileSystem final : public FileSystem {
   public:
     std::unique_ptr<InputFile> open_input(const std::string& path) override {
-        Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Other readers are welcome; a writer is refused while the run reads,
+        // so that the file cannot change between the run's two passes.
+        Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||

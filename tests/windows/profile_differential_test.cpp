@@ -13,6 +13,7 @@
 #include "profile_corpus.h"
 #include "profile_index.h"
 #include "streamed_page_file.h"
+#include "streamed_questions.h"
 #include "test_support.h"
 
 namespace qel {
@@ -48,7 +49,8 @@ void compare(const test::CorpusFile& file) {
     const ProfileIndex ours(decode_page_file(file.text));
     // The streamed reader, on the file itself, through the system's reads.
     const auto input = system_file_system().open_input(path);
-    StreamedPageFile streamed(*input, 1024);
+    StreamedPageFile streamed_file(*input, 1024);
+    test::StreamedQuestions streamed(streamed_file);
     for (const auto& section : file.sections) {
         SCOPED_TRACE("section [" + section + "]");
         const auto keys = ours.key_names(section);

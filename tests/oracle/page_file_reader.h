@@ -8,19 +8,13 @@
 
 #include "button_record.h"
 #include "file_system.h"
+#include "page_file_limits.h"
 #include "profile_index.h"
 
 namespace qel {
 
-// A button section supplies its fields from its first 21 keys, by position;
-// the key at kUnreadButtonPosition is never read.
-constexpr std::size_t kButtonKeys = 21;
-constexpr std::size_t kUnreadButtonPosition = 18;
-
-// Largest page file the reader accepts; a legal page file is far smaller.
-constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
-
-// Answers the conversion's questions about a page file, parsed once.
+// Answers the conversion's questions about a page file held whole and parsed
+// once: the tests' independent answer that the streamed reader is held to.
 class PageFileReader {
   public:
     // Reads the file; a file that does not exist reads as one without sections.
@@ -44,9 +38,5 @@ class PageFileReader {
   private:
     std::unique_ptr<ProfileIndex> index_;
 };
-
-// Fills a button from one parsed button section, as read_button does; false
-// when the section has no keys. Throws ListIndexOutOfRange.
-bool read_button_section(const ProfileSection& section, ButtonView& button);
 
 }  // namespace qel

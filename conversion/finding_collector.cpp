@@ -1,0 +1,279 @@
+#include "finding_collector.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+
+#include "data_file_format.h"
+#include "section_name.h"
+#include "stop_request.h"
+
+namespace qel {
+namespace {
+
+// Where a section not carried over is reported.
+enum Slot : std::uint8_t {
+    kGap,          // after the gap of a converted list
+    kOver,         // numbered over 50 in a converted list
+    kUnnamedPage,  // the page that ends the pages, with its buttons
+    kAfterEnd,     // pages after it, and buttons of pages after it
+    kPagesOver,    // pages numbered over 50, and their buttons
+};
+
+std::uint32_t clamp32(std::uint64_t n) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 0xFFFFFFFFu));
+}
+
+// Sections read back at once to tell whether they list keys: few enough
+// bytes that memory stays small whatever the page file holds.
+constexpr std::size_t kKeyCheckSections = 4096;
+
+}  // namespace
+
+struct FindingCollector::Candidate {
+    std::uint32_t page;    // a numbered page's sections; 0 for the static page's
+    std::uint32_t number;  // the button's number, or the page's for a page section
+    SectionId section;
+    std::uint8_t list;  // kGap, kOver: the list
+    std::uint8_t slot;
+    bool is_button;
+
+    auto key() const { return std::tuple(slot, list, is_button, page, number, section); }
+};
+
+Finding& FindingCollector::add(FindingKind kind, SectionId id) {
+    Finding& f = findings_.emplace_back();
+    f.kind = kind;
+    f.sections.add(file_.name(id));
+    return f;
+}
+
+void FindingCollector::page_name(SectionId id, const ProfileSection& section) {
+    check_value(section, id, -1, "PageName");
+}
+
+void FindingCollector::button(SectionId id, const ProfileSection& s) {
+    std::uint64_t key_lines = 0;
+    for (const auto& e : s.entries()) key_lines += e.listed ? 1 : 0;
+    if (key_lines > kButtonKeys)
+        add(FindingKind::KeysPast21, id).keys_ignored = key_lines - kButtonKeys;
+    // The key at each position, as listed: up to the first empty name.
+    std::vector<const ProfileSection::Entry*> listed;
+    for (const auto& e : s.entries()) {
+        if (!e.listed) continue;
+        if (e.name.empty()) break;
+        listed.push_back(&e);
+    }
+    const auto keys = s.key_names();
+    for (std::size_t position = 0; position < kButtonKeys && position < keys.size(); ++position) {
+        if (position == kUnreadButtonPosition) continue;
+        check_value(s, id, static_cast<int>(position), keys[position]);
+        check_shadowed(s, id, position, keys[position], *listed[position]);
+    }
+}
+
+// A lookup by name finds the first line of that name, which need not be
+// the key at this position.
+void FindingCollector::check_shadowed(const ProfileSection& s, SectionId id, std::size_t position,
+                                      std::string_view key, const ProfileSection::Entry& own) {
+    const std::string_view name = trim_profile_blanks(key);
+    const ProfileNameEqual equal;
+    const ProfileSection::Entry* found = nullptr;
+    for (const auto& e : s.entries()) {
+        if (equal(e.name, name)) {
+            found = &e;
+            break;
+        }
+    }
+    if (found == &own) return;
+    Finding& f = add(FindingKind::ValueShadowed, id);
+    f.position = static_cast<int>(position);
+    f.key = own.name;
+    f.name_cut = found == nullptr;
+}
+
+void FindingCollector::check_value(const ProfileSection& s, SectionId id, int position,
+                                   std::string_view key) {
+    const auto uncut = s.uncut_value(key);
+    if (!uncut || uncut->size() <= kMaxValueBytes) return;
+    Finding& f = add(FindingKind::ValueCut, id);
+    f.position = position;
+    f.key = key;
+    f.value_bytes = uncut->size();
+    f.kept_bytes = s.value(key)->size();
+}
+
+void FindingCollector::list_end(int list, int end, ListEnd why) {
+    lists_.push_back({list, findings_.size(), end, why});
+}
+
+void FindingCollector::pages_end(int end, ListEnd why) {
+    pages_end_ = end;
+    pages_end_why_ = why;
+}
+
+// Calls f(candidate, needs_keys) for every first copy of a section a
+// conversion could ask for that was not carried over.
+template <typename F>
+void FindingCollector::each_candidate(F&& f) const {
+    std::array<std::uint64_t, format::kMaxPages + 1> list_ends{};
+    for (const auto& l : lists_)
+        list_ends[static_cast<std::size_t>(l.list)] = static_cast<std::uint64_t>(l.end);
+    const auto pages_end = static_cast<std::uint64_t>(pages_end_);
+    const bool end_page_named = pages_end_why_ != ListEnd::Missing;
+    const auto button_in_list = [&](SectionKind k, std::uint8_t list, SectionId id) {
+        const std::uint64_t end = list_ends[list];
+        const auto limit = static_cast<std::uint64_t>(
+            list == kStaticList ? format::kMaxStaticButtons : format::kMaxButtonsPerPage);
+        if (k.number < end || (k.number == end && end < limit)) return;  // converted, or the gap
+        f(Candidate{clamp32(k.page), clamp32(k.number), id, list, k.number < limit ? kGap : kOver,
+                    true},
+          true);
+    };
+    for (SectionId id = 0; id < file_.section_count(); ++id) {
+        const SectionKind k = kind_of_section(file_.name(id));
+        if (k.family == SectionKind::Other || k.family == SectionKind::Static) continue;
+        if (!file_.is_first_copy(id)) continue;
+        const std::uint64_t page = k.family == SectionKind::Page ? k.number : k.page;
+        if (k.family == SectionKind::StaticButton) {
+            button_in_list(k, kStaticList, id);
+            continue;
+        }
+        const bool is_button = k.family == SectionKind::PageButton;
+        if (page < pages_end) {
+            if (is_button) button_in_list(k, static_cast<std::uint8_t>(page + 1), id);
+            continue;
+        }
+        std::uint8_t slot = kAfterEnd;
+        if (page >= static_cast<std::uint64_t>(format::kMaxPages))
+            slot = kPagesOver;
+        else if (page == pages_end && end_page_named)
+            slot = kUnnamedPage;
+        f(Candidate{clamp32(page), clamp32(is_button ? k.number : 0), id, 0, slot, is_button},
+          is_button);
+    }
+}
+
+bool FindingCollector::lists_keys(SectionId id) {
+    const SectionId ids[] = {id};
+    return !file_.load(ids)[0].key_names().empty();
+}
+
+// A button section that lists no keys holds nothing a conversion could carry over.
+void FindingCollector::keep_those_with_keys(std::vector<Candidate>& candidates) {
+    std::vector<SectionId> batch;
+    std::vector<bool> keep(candidates.size(), true);
+    std::vector<std::size_t> batch_at;
+    const auto check = [&] {
+        throw_if_stop_requested();
+        const auto parsed = file_.load(batch);
+        for (std::size_t i = 0; i < parsed.size(); ++i)
+            keep[batch_at[i]] = !parsed[i].key_names().empty();
+        batch.clear();
+        batch_at.clear();
+    };
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!candidates[i].is_button) continue;
+        batch.push_back(candidates[i].section);
+        batch_at.push_back(i);
+        if (batch.size() == kKeyCheckSections) check();
+    }
+    if (!batch.empty()) check();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (keep[i]) candidates[kept++] = candidates[i];
+    candidates.resize(kept);
+}
+
+ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
+    // Counted first, so that the list is allocated once at its size.
+    std::size_t count = 0;
+    each_candidate([&](const Candidate&, bool) { ++count; });
+    std::vector<Candidate> candidates;
+    candidates.reserve(count);
+    each_candidate([&](const Candidate& c, bool) { candidates.push_back(c); });
+    keep_those_with_keys(candidates);
+    throw_if_stop_requested();
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.key() < b.key(); });
+
+    // One finding for each slot (and list) that has sections, in sorted order.
+    std::vector<std::vector<Finding>> per_list(lists_.size());
+    std::vector<Finding> pages;
+    const auto list_index = [&](int list) {
+        for (std::size_t i = 0; i < lists_.size(); ++i)
+            if (lists_[i].list == list) return i;
+        return std::size_t{0};
+    };
+    const std::string end_page = "Page" + std::to_string(pages_end_);
+    for (std::size_t i = 0; i < candidates.size();) {
+        const Candidate& first = candidates[i];
+        Finding f;
+        if (first.slot == kGap || first.slot == kOver) {
+            const ListPlace& place = lists_[list_index(first.list)];
+            f.kind =
+                first.slot == kGap ? FindingKind::ButtonsAfterGap : FindingKind::NumberedOver50;
+            if (first.slot == kGap) {
+                f.end_section = (place.list == kStaticList
+                                     ? std::string("StaticButton")
+                                     : "Page" + std::to_string(place.list - 1) + "Button") +
+                                std::to_string(place.end);
+                f.end = place.why;
+            }
+        } else {
+            f.kind = first.slot == kUnnamedPage ? FindingKind::UnnamedPage
+                     : first.slot == kAfterEnd  ? FindingKind::AfterEndOfPages
+                                                : FindingKind::NumberedOver50;
+            if (first.slot != kPagesOver) {
+                f.end_section = end_page;
+                f.end = pages_end_why_;
+            }
+        }
+        for (; i < candidates.size() && candidates[i].slot == first.slot &&
+               candidates[i].list == first.list;
+             ++i) {
+            f.sections.add(file_.name(candidates[i].section));
+            if (candidates[i].is_button && first.slot != kGap && first.slot != kOver)
+                ++f.button_sections;
+        }
+        if (first.slot == kGap || first.slot == kOver)
+            per_list[list_index(first.list)].push_back(std::move(f));
+        else
+            pages.push_back(std::move(f));
+    }
+    candidates = {};
+
+    ConversionReport report;
+    report.numbered_pages = numbered_pages;
+    report.buttons = buttons;
+    std::size_t from = 0;
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
+        for (; from < lists_[l].at; ++from) report.findings.push_back(std::move(findings_[from]));
+        for (auto& f : per_list[l]) report.findings.push_back(std::move(f));
+    }
+    for (; from < findings_.size(); ++from) report.findings.push_back(std::move(findings_[from]));
+    for (auto& f : pages) report.findings.push_back(std::move(f));
+
+    // Sections no conversion reads, and later copies of those it does.
+    Finding unread;
+    unread.kind = FindingKind::UnreadSections;
+    Finding repeated;
+    repeated.kind = FindingKind::RepeatedSections;
+    for (SectionId id = 0; id < file_.section_count(); ++id) {
+        if ((id & 0xFFFF) == 0) throw_if_stop_requested();
+        const std::string_view name = file_.name(id);
+        const bool other = kind_of_section(name).family == SectionKind::Other;
+        if (!file_.is_first_copy(id)) {
+            if (!other) repeated.sections.add(name);
+            continue;
+        }
+        // The lines before the first header only count when they hold keys.
+        if (other && (id != 0 || lists_keys(id))) unread.sections.add(name);
+    }
+    if (!unread.sections.empty()) report.findings.push_back(std::move(unread));
+    if (!repeated.sections.empty()) report.findings.push_back(std::move(repeated));
+    return report;
+}
+
+}  // namespace qel

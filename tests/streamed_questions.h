@@ -1,0 +1,48 @@
+#pragma once
+// Single questions put to the streamed reader, in the shape the whole-text
+// reader answers them, so that tests can compare the two answer by answer.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "button_section.h"
+#include "streamed_page_file.h"
+
+namespace qel::test {
+
+class StreamedQuestions {
+  public:
+    explicit StreamedQuestions(StreamedPageFile& file) : file_(file) {}
+
+    std::vector<std::string> key_names(std::string_view section) {
+        std::vector<std::string> out;
+        if (const auto id = file_.find(section, false)) {
+            const StreamedPageFile::SectionId ids[] = {*id};
+            for (const auto k : file_.load(ids)[0].key_names()) out.emplace_back(k);
+        }
+        return out;
+    }
+    std::string value(std::string_view section, std::string_view key) {
+        if (const auto id = file_.find(section)) {
+            const StreamedPageFile::SectionId ids[] = {*id};
+            if (const auto v = file_.load(ids)[0].value(key)) return std::string(*v);
+        }
+        return {};
+    }
+    std::string page_name(std::string_view section) { return value(section, "PageName"); }
+    bool read_button(std::string_view section, ButtonRecord& record) {
+        const auto id = file_.find(section, false);
+        if (!id) return false;
+        const StreamedPageFile::SectionId ids[] = {*id};
+        ButtonView button;
+        if (!read_button_section(file_.load(ids)[0], button)) return false;
+        record = button.record();
+        return true;
+    }
+
+  private:
+    StreamedPageFile& file_;
+};
+
+}  // namespace qel::test
