@@ -10,7 +10,7 @@
 namespace qel {
 
 // The line above the findings.
-inline constexpr char kLeftOutHeading[] = "次の項目は変換されませんでした。";
+inline constexpr char kLeftOutHeading[] = "一部の項目が変換されませんでした。";
 
 // One UTF-8 line per finding that holds the user's data, naming the sections
 // as the page file names them. Sections no conversion reads (UnreadSections)
