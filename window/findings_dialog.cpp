@@ -121,13 +121,15 @@ SIZE FindingsDialog::ClientSizeForText() const {
     const int text_padding = LOWORD(margins) + HIWORD(margins) + scroll_bar + Scale(4);
     const int chrome_width = 2 * Scale(kMargin) + icon + Scale(kGap) + text_padding;
     const int chrome_height = 3 * Scale(kMargin) + Scale(kButtonHeight) + Scale(4);
-    const int frame = frame_size({0, 0}, kStyle, kExStyle, dpi_).cx;
+    const SIZE frame_box = frame_size({0, 0}, kStyle, kExStyle, dpi_);
+    const int frame_width = frame_box.cx;
+    const int frame_height = frame_box.cy;
     const int screen_width =
         (work.right - work.left) * kScreenShareNumerator / kScreenShareDenominator;
     const int screen_height =
         (work.bottom - work.top) * kScreenShareNumerator / kScreenShareDenominator;
-    const int max_width = std::max(Scale(kMinTextWidth), screen_width - chrome_width - frame);
-    const int max_height = std::max(icon, screen_height - chrome_height - frame);
+    const int max_width = std::max(Scale(kMinTextWidth), screen_width - chrome_width - frame_width);
+    const int max_height = std::max(icon, screen_height - chrome_height - frame_height);
 
     const HDC dc = GetDC(handle_);
     const HGDIOBJ old = SelectObject(dc, font_.get());
@@ -231,7 +233,7 @@ LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
                                         0, 0, handle_, nullptr, instance, nullptr);
             // Word-wrapped (no horizontal scrolling), so no line is cut at the side.
             text_box_ =
-                CreateWindowExW(0, L"EDIT", text_.c_str(),
+                CreateWindowExW(0, L"EDIT", nullptr,
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
                                     ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
                                 0, 0, 0, 0, handle_, nullptr, instance, nullptr);
@@ -239,6 +241,9 @@ LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
                 0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
                 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
             if (!icon_box_ || !text_box_ || !ok_) return -1;
+            // No limit: the default one would cut a long text.
+            SendMessageW(text_box_, EM_SETLIMITTEXT, 0, 0);
+            SetWindowTextW(text_box_, text_.c_str());
             ApplyDpi(window_dpi(owner_ ? owner_ : handle_));
             return 0;
         }

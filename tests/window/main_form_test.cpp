@@ -16,8 +16,10 @@
 
 #include "app_texts.h"
 #include "application_window.h"
+#include "findings_dialog.h"
 #include "form_texts.h"
 #include "gdi_font.h"
+#include "message_boxes.h"
 #include "test_support.h"
 
 namespace qel::window {
@@ -450,6 +452,193 @@ TEST_F(MainForm, KeysActOnTheButtons) {
     EXPECT_EQ(converter.sources.size(), 1u);
     press(WM_SYSCHAR, L'c');
     EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+// Steps run one by one from inside the findings box's own loop, each once
+// the box is up and the step before has been handled; the last closes it.
+std::vector<std::function<void(HWND)>> box_steps;
+
+void CALLBACK next_box_step(HWND, UINT, UINT_PTR timer, DWORD) {
+    const HWND box = FindWindowW(kFindingsClass, nullptr);
+    if (!box || !IsWindowVisible(box)) return;
+    if (box_steps.empty()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    const auto step = std::move(box_steps.front());
+    box_steps.erase(box_steps.begin());
+    step(box);
+}
+
+void show_findings(HWND form, const std::vector<std::wstring>& lines,
+                   std::vector<std::function<void(HWND)>> steps) {
+    box_steps = std::move(steps);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, next_box_step);
+    SystemMessageBoxes(L"qelconv", nullptr).findings(form, lines);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(box_steps.empty()) << "the box closed before every step had run";
+    EXPECT_EQ(FindWindowW(kFindingsClass, nullptr), nullptr);
+}
+
+HWND child_of_class(HWND box, const wchar_t* window_class, DWORD style = 0) {
+    struct Search {
+        const wchar_t* window_class;
+        DWORD style;
+        HWND found;
+    } search{window_class, style, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            if (_wcsicmp(name, s->window_class) != 0 ||
+                (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & s->style) != s->style)
+                return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring whole_text_of(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)), L'\0');
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size() + 1));
+    return text;
+}
+
+// Lines of text the edit control shows at once.
+int visible_lines(HWND edit) {
+    const HDC dc = GetDC(edit);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT format{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    return (format.bottom - format.top) / metrics.tmHeight;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+RECT work_area() {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+void press_in_box(HWND target, WPARAM key) { PostMessageW(target, WM_KEYDOWN, key, 0); }
+
+const std::wstring kHeading = L"一部の項目が変換されませんでした。";
+
+TEST_F(MainForm, FindingsBoxShowsEveryLineOverTheDisabledForm) {
+    const std::vector<std::wstring> lines{
+        L"StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした",
+        L"Page2, Page2Button0（ボタンのセクション 1 個を含む）: Page1 "
+        L"がなく、そこでページが終わるため、変換されませんでした"};
+    HWND seen = nullptr;
+    show_findings(
+        form->Handle(), lines, {[&](HWND box) {
+            seen = box;
+            EXPECT_EQ(text_of(box), L"qelConv");
+            EXPECT_EQ(GetWindow(box, GW_OWNER), form->Handle());
+            EXPECT_FALSE(IsWindowEnabled(form->Handle()));
+            const HWND icon = child_of_class(box, L"Static", SS_ICON);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+            const HWND edit = child_of_class(box, L"Edit", ES_MULTILINE | ES_READONLY);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(whole_text_of(edit), kHeading + L"\r\n" + lines[0] + L"\r\n" + lines[1]);
+            // Short: every line in sight at once, no scrolling needed.
+            const auto shown_lines = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+            EXPECT_GE(shown_lines, 3);
+            EXPECT_GE(visible_lines(edit), shown_lines);
+            EXPECT_TRUE(inside(window_rect_of(box), work_area()));
+            const HWND ok = child_of_class(box, L"Button");
+            EXPECT_EQ(text_of(ok), L"OK");
+            EXPECT_EQ(GetFocus(), ok);
+            press_in_box(ok, VK_RETURN);
+        }});
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(IsWindow(seen));
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// A list far longer than the screen: the box stays within two thirds of it,
+// the text scrolls, and all of it is there to scroll to and copy.
+TEST_F(MainForm, FindingsBoxScrollsALongListAndCopiesAllOfIt) {
+    std::vector<std::wstring> lines;
+    std::wstring expected = kHeading;
+    for (int n = 0; n < 400; ++n) {
+        lines.push_back(L"Page" + std::to_wstring(n) + L"Button0: " + std::wstring(150, L'値'));
+        expected += L"\r\n" + lines.back();
+    }
+    show_findings(form->Handle(), lines,
+                  {[&](HWND box) {
+                       const RECT work = work_area();
+                       const RECT outer = window_rect_of(box);
+                       EXPECT_TRUE(inside(outer, work));
+                       EXPECT_LE(outer.right - outer.left, (work.right - work.left) * 2 / 3 + 1);
+                       EXPECT_LE(outer.bottom - outer.top, (work.bottom - work.top) * 2 / 3 + 1);
+                       const HWND edit = child_of_class(box, L"Edit");
+                       EXPECT_EQ(whole_text_of(edit), expected);
+                       EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL);
+                       EXPECT_LT(visible_lines(edit), SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+                       // Ctrl+C with nothing selected copies the whole text, as a message box does.
+                       BYTE keys[256] = {};
+                       GetKeyboardState(keys);
+                       keys[VK_CONTROL] = 0x80;
+                       SetKeyboardState(keys);
+                       press_in_box(child_of_class(box, L"Button"), 'C');
+                   },
+                   [&](HWND box) {
+                       BYTE keys[256] = {};
+                       GetKeyboardState(keys);
+                       keys[VK_CONTROL] = 0;
+                       SetKeyboardState(keys);
+                       ASSERT_TRUE(OpenClipboard(nullptr));
+                       const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+                       const std::wstring copied =
+                           data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+                       if (data) GlobalUnlock(data);
+                       CloseClipboard();
+                       EXPECT_EQ(copied, expected);
+                       press_in_box(child_of_class(box, L"Button"), VK_ESCAPE);
+                   }});
+}
+
+// Moved to a monitor of 144 DPI, the box takes the suggested rectangle and
+// scales its font, icon and button.
+TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
+    if (screen_dpi() != 96)
+        GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << screen_dpi();
+    show_findings(form->Handle(), {L"Page51: 番号が 50 を超えているため、変換されませんでした"},
+                  {[&](HWND box) {
+                      const HWND ok = child_of_class(box, L"Button");
+                      EXPECT_EQ(window_rect_of(ok).right - window_rect_of(ok).left, 75);
+                      RECT suggested{40, 30, 40 + 700, 30 + 400};
+                      SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                                   reinterpret_cast<LPARAM>(&suggested));
+                      const RECT outer = window_rect_of(box);
+                      EXPECT_EQ(outer.left, 40);
+                      EXPECT_EQ(outer.right - outer.left, 700);
+                      EXPECT_EQ(outer.bottom - outer.top, 400);
+                      const RECT button = window_rect_of(ok);
+                      EXPECT_EQ(button.right - button.left, 113);  // 75 × 1.5, rounded
+                      EXPECT_EQ(button.bottom - button.top, 38);   // 25 × 1.5, rounded
+                      LOGFONTW font{};
+                      GetObjectW(reinterpret_cast<HFONT>(
+                                     SendMessageW(child_of_class(box, L"Edit"), WM_GETFONT, 0, 0)),
+                                 sizeof font, &font);
+                      EXPECT_EQ(font.lfHeight, -18);
+                      PostMessageW(box, WM_CLOSE, 0, 0);  // the close box
+                  }});
 }
 
 // The face GDI really gives for a request, and the width of `text` in it.
