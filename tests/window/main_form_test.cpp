@@ -20,6 +20,7 @@
 #include "form_texts.h"
 #include "gdi_font.h"
 #include "message_boxes.h"
+#include "open_dialog.h"
 #include "test_support.h"
 
 namespace qel::window {
@@ -457,9 +458,10 @@ TEST_F(MainForm, KeysActOnTheButtons) {
 // Steps run one by one from inside the findings box's own loop, each once
 // the box is up and the step before has been handled; the last closes it.
 std::vector<std::function<void(HWND)>> box_steps;
+const wchar_t* box_class = kFindingsClass;
 
 void CALLBACK next_box_step(HWND, UINT, UINT_PTR timer, DWORD) {
-    const HWND box = FindWindowW(kFindingsClass, nullptr);
+    const HWND box = FindWindowW(box_class, nullptr);
     if (!box || !IsWindowVisible(box)) return;
     if (box_steps.empty()) {
         KillTimer(nullptr, timer);
@@ -473,6 +475,7 @@ void CALLBACK next_box_step(HWND, UINT, UINT_PTR timer, DWORD) {
 void show_findings(HWND form, const std::vector<std::wstring>& lines,
                    std::vector<std::function<void(HWND)>> steps) {
     box_steps = std::move(steps);
+    box_class = kFindingsClass;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, next_box_step);
     SystemMessageBoxes(L"qelconv", nullptr).findings(form, lines);
     KillTimer(nullptr, timer);
@@ -639,6 +642,71 @@ TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
                       EXPECT_EQ(font.lfHeight, -18);
                       PostMessageW(box, WM_CLOSE, 0, 0);  // the close box
                   }});
+}
+
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The real open dialog, `previous` in its file-name box; the steps run once it is up.
+std::optional<std::wstring> choose_in_real_dialog(HWND owner, const std::wstring& previous,
+                                                  std::vector<std::function<void(HWND)>> steps) {
+    box_steps = std::move(steps);
+    box_class = L"#32770";
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, next_box_step);
+    TOpenDialog dialog;
+    const auto chosen = dialog.choose(owner, previous);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(box_steps.empty()) << "the dialog closed before every step had run";
+    return chosen;
+}
+
+constexpr int kFileNameBox = 0x47C;
+
+// A full path of exactly `length` characters in the temporary folder.
+std::wstring path_of_length(const std::filesystem::path& folder, std::size_t length) {
+    std::wstring path = folder.wstring() + L"\\";
+    path += std::wstring(length - path.size() - 4, L'n') + L".qpd";
+    return path;
+}
+
+// Types `typed` into the dialog's file-name box and confirms it; `offered`
+// receives what the box held before.
+std::function<void(HWND)> confirm_typed(const std::wstring& typed, std::wstring& offered) {
+    return [typed, &offered](HWND dialog) {
+        offered = text_of(GetDlgItem(dialog, kFileNameBox));
+        SetWindowTextW(GetDlgItem(dialog, kFileNameBox), typed.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    };
+}
+
+// The file-name box holds 260 characters with the terminating null: a
+// dropped path longer than that is not offered cut short, and the longest
+// name that fits is confirmed whole.
+TEST_F(MainForm, OpenDialogOffersNoNameCutShort) {
+    const qel::test::TempFolder folder;
+    const std::wstring longest = path_of_length(folder.path(), kPathCapacity - 1);
+    const std::wstring too_long = path_of_length(folder.path(), kPathCapacity + 40);
+    std::wstring offered;
+    EXPECT_EQ(choose_in_real_dialog(form->Handle(), too_long, {confirm_typed(longest, offered)}),
+              longest);
+    EXPECT_EQ(offered, L"");
+    EXPECT_EQ(choose_in_real_dialog(form->Handle(), longest, {confirm_typed(longest, offered)}),
+              longest);
+    // The dialog opens the folder and shows the name alone.
+    EXPECT_EQ(offered, std::filesystem::path(longest).filename().wstring());
+}
+
+// A typed name longer than the box: the dialog fails, which is no confirmation.
+TEST_F(MainForm, OpenDialogTypedNameOverTheBoxIsNotConfirmed) {
+    if (under_wine())
+        GTEST_SKIP() << "Wine 8's open dialog crashes on a typed name over 260 characters";
+    const qel::test::TempFolder folder;
+    std::wstring offered;
+    EXPECT_EQ(choose_in_real_dialog(
+                  form->Handle(), L"",
+                  {confirm_typed(path_of_length(folder.path(), kPathCapacity + 40), offered)}),
+              std::nullopt);
 }
 
 // The face GDI really gives for a request, and the width of `text` in it.
