@@ -164,7 +164,24 @@ void FindingsDialog::Layout() {
                  std::max(0, height - 3 * margin - button_height), SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(ok_, nullptr, width - margin - button_width, height - margin - button_height,
                  button_width, button_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The scroll bar only when the text needs it. Measured with the bar
+    // shown: without it the text is wider and so never longer.
+    ShowScrollBar(text_box_, SB_VERT, TRUE);
+    ShowScrollBar(text_box_, SB_VERT,
+                  SendMessageW(text_box_, EM_GETLINECOUNT, 0, 0) > VisibleLines());
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+int FindingsDialog::VisibleLines() const {
+    const HDC dc = GetDC(text_box_);
+    const HGDIOBJ old = SelectObject(dc, font_.get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(text_box_, dc);
+    RECT format{};
+    SendMessageW(text_box_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    return metrics.tmHeight > 0 ? (format.bottom - format.top) / metrics.tmHeight : 0;
 }
 
 bool FindingsDialog::CopyShortcut(const MSG& message) {

@@ -32,6 +32,7 @@ class FindingsDialog {
     void ApplyDpi(int dpi);
     SIZE ClientSizeForText() const;
     void Layout();
+    int VisibleLines() const;
     bool CopyShortcut(const MSG& message);
     void Close();
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }

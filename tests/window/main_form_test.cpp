@@ -562,6 +562,7 @@ TEST_F(MainForm, FindingsBoxShowsEveryLineOverTheDisabledForm) {
             const auto shown_lines = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
             EXPECT_GE(shown_lines, 3);
             EXPECT_GE(visible_lines(edit), shown_lines);
+            EXPECT_FALSE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL);
             EXPECT_TRUE(inside(window_rect_of(box), work_area()));
             const HWND ok = child_of_class(box, L"Button");
             EXPECT_EQ(text_of(ok), L"OK");
