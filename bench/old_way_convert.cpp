@@ -49,8 +49,9 @@ class OldWayReader {
             for (DWORD i = 0; i < n && names[i];) {
                 const std::string& key = texts_.emplace_back(names.data() + i);
                 i += static_cast<DWORD>(key.size()) + 1;
-                const std::string& v =
-                    texts_.emplace_back("\"" + value(file_, section, key) + "\"");
+                std::string& v = texts_.emplace_back(1, '"');
+                v += value(file_, section, key);
+                v += '"';
                 entries.push_back({key, v, true});
             }
             qel::ButtonView button;

@@ -70,6 +70,13 @@ std::string make_page_file(const std::string& shape) {
         for (int i = 0; i < sections; ++i) s += "[Page" + std::to_string(i) + "]\r\nPageName=p\r\n";
         return s;
     }
+    if (shape.starts_with("orphans-")) {
+        const int sections = std::stoi(shape.substr(8));
+        std::string s = "[Static]\r\nPageName=s\r\n";
+        for (int i = 0; i < sections; ++i)
+            s += "[Page" + std::to_string(60 + i) + "Button0]\r\na=1\r\n";
+        return s;
+    }
     if (shape.starts_with("scaling-")) {
         const char* const first = shape.data() + 8;
         const char* const last = shape.data() + shape.size();

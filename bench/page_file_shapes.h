@@ -12,6 +12,8 @@ namespace qel::bench {
 //              page file is about 115 MB);
 //  "sections-N" N sections of a page name each (pages past 50 are never converted):
 //              what the index alone costs per section;
+//  "orphans-N" N button sections of pages that do not exist (pages 60 and up):
+//              nothing converts, and everything is reported;
 //  "scaling-N" N numbered pages shaped like "max".
 // Returns the empty text for an unknown shape.
 std::string make_page_file(const std::string& shape);

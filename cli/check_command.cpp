@@ -149,12 +149,14 @@ const char* end_name(ListEnd end) {
 nlohmann::json finding_json(const Finding& f) {
     nlohmann::json sections = nlohmann::json::array();
     for (const auto& r : f.sections.ranges) {
-        if (r.count == 1)
+        if (r.count <= 2) {
             sections.push_back(shift_jis_for_display(r.first));
-        else
+            if (r.count == 2) sections.push_back(shift_jis_for_display(r.last));
+        } else {
             sections.push_back({{"first", shift_jis_for_display(r.first)},
                                 {"last", shift_jis_for_display(r.last)},
                                 {"count", r.count}});
+        }
     }
     nlohmann::json j{
         {"kind", kind_name(f.kind)}, {"sections", sections}, {"section_count", f.sections.count}};

@@ -26,7 +26,14 @@
 #include "version.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include "platform/wide_text.h"
+#else
+#include <climits>
 #endif
 
 namespace {
@@ -40,24 +47,36 @@ class ToolError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+#ifdef _WIN32
+// A path made full as Windows itself makes it: ".." resolved by the letters
+// of the path, and network (\\server\share) and \\?\ paths kept as they are.
+std::string absolute_path(const std::string& utf8) {
+    const std::wstring wide = qel::to_wide(utf8);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return utf8;  // opening it gives the reason
+        if (n < full.size()) return qel::to_utf8(std::wstring_view(full.data(), n));
+        full.resize(n);
+    }
+}
+#else
 // A relative path made absolute the way the system resolves it: the current
 // folder put in front, never ".." removed by hand (through a link to a folder,
-// "lnk/.." is not the folder holding "lnk").
+// "lnk/.." is not the folder holding "lnk"). Under a current folder too deep
+// to be named in full, the path is used as given, relative to it.
 std::string absolute_path(const std::string& utf8) {
     const std::filesystem::path p(std::u8string(utf8.begin(), utf8.end()));
-    if (p == ".") {
-        const auto cwd = std::filesystem::current_path().u8string();
-        return std::string(cwd.begin(), cwd.end());
-    }
-#ifdef _WIN32
-    // Windows itself resolves ".." by the letters of the path.
-    const auto u8 = std::filesystem::absolute(p).u8string();
-#else
-    const auto u8 =
-        p.is_absolute() ? p.u8string() : (std::filesystem::current_path() / p).u8string();
-#endif
+    if (p.is_absolute()) return utf8;
+    std::error_code error;
+    const auto cwd = std::filesystem::current_path(error);
+    if (error) return utf8;
+    const auto u8 = (p == "." ? cwd : cwd / p).u8string();
+    if (u8.size() >= PATH_MAX) return utf8;
     return std::string(u8.begin(), u8.end());
 }
+#endif
 
 // Standard output that cannot be written (a full disk, /dev/full, a closed
 // pipe) is a failure, not a success with nothing to show.
@@ -75,7 +94,13 @@ int convert(const std::string& page_file, const std::string& folder) {
               << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
     check_standard_output();
     // The new qel.dat is in place: a stop request from here on only cuts the report short.
-    qel::cli::print_findings(summary.findings, std::cerr);
+    try {
+        qel::cli::print_findings(summary.findings, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // The conversion is done and stays done: only its report is missing.
+        std::cerr << "qelconv-cli: no report of what was left out: " << qel::OutOfMemory().what()
+                  << "\n";
+    }
     return 0;
 }
 
@@ -116,6 +141,8 @@ int run(int argc, char** argv) {
     CLI::App app{"qelconv-cli " QELCONV_VERSION_STRING
                  ": converts a 1.26 page file (pages.qpd) into the 2.0.2 data file qel.dat"};
     app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING);
+    // Help names the program as it was started, escaped like every path.
+    if (argc > 0) app.name(qel::cli::terminal_safe(argv[0]));
     app.require_subcommand(1);
     app.allow_windows_style_options(false);  // "/path" is a path, not an option
 

@@ -20,9 +20,18 @@ std::string with_separator(std::string folder) {
 }
 
 // Everything a run holds, released in a fixed order however the run ends.
-// Each working file's name is deleted while the file is still held, so that
-// no other run can take the name in between; a file another run holds is
-// never touched.
+// Each run file deletes its own name while still holding the file; this
+// class only fixes the order, which is the protocol between runs sharing a
+// folder:
+//  - BTN.STATIC.BIN is taken first and let go last. A run that cannot take it
+//    is refused, so while one run holds it no other run holds any run file:
+//    it gates the runs.
+//  - BTN.PAGES.BIN and then qel.dat.tmp are taken under that gate; a run
+//    refused one of them (another run still deleting it) lets go of what it
+//    took, in reverse order.
+//  - qel.dat.tmp is renamed over qel.dat only after it is flushed and only
+//    while the run holds the gate; a failed rename leaves it armed, so it is
+//    deleted with the other files.
 class RunObjects {
   public:
     RunObjects() = default;
@@ -32,10 +41,9 @@ class RunObjects {
     ~RunObjects() {
         reader.reset();
         page_file.reset();
-        if (data_file && !committed_) data_file->remove();
         data_file.reset();
-        if (pages_file) pages_file->remove();
-        if (static_file) static_file->remove();
+        pages_file.reset();
+        static_file.reset();
     }
 
     // The page file must be there to read, and must not be a file the run is
@@ -87,12 +95,15 @@ class RunObjects {
         if (page_file->stamp() != stamp_) throw CannotReadFile(page_file->path(), kFileChanged);
     }
 
+    // A stop request waits until the new file is on disk, and is honoured
+    // before the rename: the earlier "qel.dat" then stays. The page file is
+    // looked at last, so that a write during the flush is seen too.
     void commit() {
         data_file->flush_to_disk();
-        // Last, so that a write during the flush is seen too.
+        throw_if_stop_requested();
         check_page_file_unchanged();
         data_file->rename_over(kDataFileName);
-        committed_ = true;
+        folder->flush_to_disk();
     }
 
     std::unique_ptr<InputFile> page_file;
@@ -103,7 +114,6 @@ class RunObjects {
     std::optional<StreamedPageFile> reader;
 
   private:
-    bool committed_ = false;
     FileStamp stamp_;
 };
 

@@ -84,7 +84,7 @@ ParsedField read_field(Cursor& c, const format::Tag& tag, char kind) {
     const std::size_t length_at = c.at();
     const std::uint32_t n = c.le32("value length");
     if (kind == 't') {
-        f.value = c.text(n, f.offset);
+        f.value = c.text(n, static_cast<std::size_t>(f.offset));
     } else {
         const std::uint32_t want = kind == 'i' ? 4 : 1;
         if (n != want)

@@ -67,8 +67,10 @@ class MemoryInputFile final : public InputFile {
 };
 
 // One of a run's own files, held (and closed to every other run) from its
-// creation until its name is gone: the name is deleted or renamed while the
-// file is still held, and only then is the handle closed.
+// creation until its name is gone. It is its own guard: destroyed, it deletes
+// its name while still holding the file (only if the name is still this
+// file), and only then lets the file go. A successful rename_over is the one
+// thing that disarms it; the file then keeps its new name.
 class RunFile : public OutputStream {
   public:
     virtual const std::string& path() const = 0;
@@ -78,12 +80,11 @@ class RunFile : public OutputStream {
     // Starts writing what was written so far to disk without waiting for
     // it, so that flush_to_disk later has less to wait for. A hint only.
     virtual void start_flush() noexcept {}
-    // Deletes the name and lets the file go; a name that cannot be deleted
-    // is left alone.
-    virtual void remove() noexcept = 0;
-    // Renames the file over `name` in the same folder, which keeps the
-    // permission bits of the file it replaces, and makes the rename durable.
-    // Throws CannotCreateFile naming `name`. The file stays held.
+    // Renames the file over `name` in the same folder, giving it the
+    // permission bits of the file it replaces before the name changes. The
+    // rename is durable only once the folder is flushed. Throws
+    // CannotCreateFile naming `name` (the file then stays armed under its old
+    // name), CannotWriteFile when the permission bits cannot be set.
     virtual void rename_over(const std::string& name) = 0;
 };
 
@@ -105,6 +106,9 @@ class RunFolder {
     // False when `name` exists and renaming a file over it would fail or
     // override the user: a read-only file, a folder, a file held open elsewhere.
     virtual bool can_replace(const std::string& name) const = 0;
+    // Makes the renames done in the folder durable. Throws CannotWriteFile
+    // naming the folder.
+    virtual void flush_to_disk() = 0;
 };
 
 class FileSystem {

@@ -9,9 +9,11 @@ void OutputStream::write_gather(std::span<const std::string_view> slices) {
 }
 
 void MemoryOutputStream::write(std::string_view bytes) {
-    const auto end = position_ + bytes.size();
+    // position_ never passes size(), so it fits in a size_t.
+    const auto at = static_cast<std::size_t>(position_);
+    const std::size_t end = at + bytes.size();
     if (end > bytes_.size()) bytes_.resize(end);
-    bytes_.replace(position_, bytes.size(), bytes);
+    bytes_.replace(at, bytes.size(), bytes);
     position_ = end;
 }
 

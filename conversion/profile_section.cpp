@@ -42,12 +42,15 @@ std::string_view trim_profile_blanks(std::string_view s) {
 }
 
 std::size_t ProfileNameHash::operator()(std::string_view name) const {
-    std::size_t h = 1469598103934665603ull;
+    // FNV-1a; on a 32-bit size_t (wasm32) the seed and product are cut to its width.
+    std::size_t h = static_cast<std::size_t>(1469598103934665603ull);
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t n = sjis::char_length(name, i);
         const char c = n == 1 ? fold_ascii(name[i]) : name[i];
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        if (n == 2) h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
+        h = static_cast<std::size_t>((h ^ static_cast<unsigned char>(c)) * 1099511628211ull);
+        if (n == 2)
+            h = static_cast<std::size_t>((h ^ static_cast<unsigned char>(name[i + 1])) *
+                                         1099511628211ull);
         i += n;
     }
     return h;

@@ -8,7 +8,7 @@
 #include "page_file_limits.h"
 #include "page_file_text.h"
 #include "profile_lines.h"
-#include "stop_request.h"
+#include "uninitialized_buffer.h"
 
 namespace qel {
 namespace {
@@ -51,7 +51,7 @@ char* StreamedPageFile::reserve(std::size_t bytes, std::size_t kept) {
     if (bytes > capacity_) {
         // Grown by half again at least, so a few growths cover any page.
         const std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
-        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+        auto bigger = make_buffer_for_overwrite(grown);
         if (kept > 0) std::memcpy(bigger.get(), buffer_.get(), kept);
         buffer_ = std::move(bigger);
         capacity_ = grown;

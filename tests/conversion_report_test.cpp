@@ -37,9 +37,10 @@ struct ReportCase {
     std::vector<std::string> lines;
 };
 
-class Report : public testing::TestWithParam<ReportCase> {};
-
+// A failing case is named, not shown as the bytes of the struct.
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class Report : public testing::TestWithParam<ReportCase> {};
 
 // The run names each thing it left out, and a check finds the same without writing.
 TEST_P(Report, NamesWhatIsLeftOut) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #ifdef _WIN32
@@ -23,6 +24,7 @@
 #include "page_loop.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
+#include "thrown.h"
 #include "whole_text_conversion.h"
 
 namespace qel {
@@ -47,12 +49,9 @@ class ConversionRun : public testing::Test {
     // Expects the run to fail with exactly `message`, leaving only `left`.
     void expect_failure(const std::string& message, std::vector<std::string> left,
                         FileSystem& files = system_file_system()) {
-        try {
-            run_conversion(source(), dir.str(), files);
-            ADD_FAILURE() << "the run did not fail";
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-        }
+        EXPECT_EQ(test::thrown_message<ConversionError>(
+                      [&] { run_conversion(source(), dir.str(), files); }),
+                  message);
         std::sort(left.begin(), left.end());
         EXPECT_EQ(dir.names(), left);
     }
@@ -195,13 +194,8 @@ TEST_F(ConversionRun, FolderThatCannotHoldFilesFailsAtTheFirstWorkingFile) {
 #endif
     for (const auto& [name, folder] : cases) {
         SCOPED_TRACE(name);
-        try {
-            run_conversion(source(), folder);
-            ADD_FAILURE() << "the run did not fail";
-        } catch (const CannotCreateFile& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "ファイル " + folder + test::kSeparator + "BTN.STATIC.BIN を作成できません");
-        }
+        EXPECT_EQ(test::thrown_message<CannotCreateFile>([&] { run_conversion(source(), folder); }),
+                  "ファイル " + folder + test::kSeparator + "BTN.STATIC.BIN を作成できません");
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-file", "pages.qpd"}));
     }
     EXPECT_TRUE(read_only.names().empty());
@@ -261,15 +255,10 @@ TEST_F(ConversionRun, WriteFailureLeavesNothingPartial) {
         SCOPED_TRACE(std::string(name) + " after " + std::to_string(after));
         ScriptedFileSystem files;
         files.fail_writes(name, after);
-        try {
-            run_conversion(source(), dir.str(), files);
-            ADD_FAILURE() << "the run did not fail";
-        } catch (const CannotWriteFile& e) {
-            EXPECT_EQ(
-                std::string(e.what()).rfind("ファイル " + dir.file(name) + " に書き込めません", 0),
-                0u)
-                << e.what();
-        }
+        const std::string message = test::thrown_message<CannotWriteFile>(
+            [&] { run_conversion(source(), dir.str(), files); });
+        EXPECT_EQ(message.rfind("ファイル " + dir.file(name) + " に書き込めません", 0), 0u)
+            << message;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
         ASSERT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
     }
@@ -282,15 +271,10 @@ TEST_F(ConversionRun, PageFileThatIsOneOfTheRunsFilesIsRefused) {
     for (const char* name : {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName}) {
         SCOPED_TRACE(name);
         test::write_bytes(dir.file(name), page_file);
-        try {
-            run_conversion(dir.file(name), dir.str());
-            ADD_FAILURE() << "the run did not fail";
-        } catch (const PageFileIsOutput& e) {
-            EXPECT_EQ(
-                std::string(e.what()).rfind("ファイル " + dir.file(name) + " を読み込めません", 0),
-                0u)
-                << e.what();
-        }
+        const std::string message = test::thrown_message<PageFileIsOutput>(
+            [&] { run_conversion(dir.file(name), dir.str()); });
+        EXPECT_EQ(message.rfind("ファイル " + dir.file(name) + " を読み込めません", 0), 0u)
+            << message;
         EXPECT_EQ(test::read_bytes(dir.file(name)), page_file);
         EXPECT_EQ(dir.names(), std::vector<std::string>{name});
         std::filesystem::remove(dir.file(name));
@@ -325,15 +309,12 @@ TEST_F(ConversionRun, SecondRunCannotTakeFilesHeldByFirst) {
         holder->write("first run's bytes");
         const std::string named =
             std::string(held) == kDataTempFileName ? dir.file("qel.dat") : dir.file(held);
-        try {
-            run_conversion(source(), dir.str());
-            ADD_FAILURE() << "the second run did not fail";
-        } catch (const CannotCreateFile& e) {
-            EXPECT_EQ(std::string(e.what()), "ファイル " + named + " を作成できません");
-        }
+        EXPECT_EQ(
+            test::thrown_message<CannotCreateFile>([&] { run_conversion(source(), dir.str()); }),
+            "ファイル " + named + " を作成できません");
         EXPECT_EQ(holder->size(), 17u);                        // never truncated
         EXPECT_TRUE(std::filesystem::exists(dir.file(held)));  // never deleted
-        holder->remove();
+        holder.reset();
         EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
     }
 }
@@ -402,14 +383,25 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         bool rewrote = false;
         files.before = [&](Step step, const std::string&) {
             if (step != r.when || ++seen != r.nth) return;
-            rewrote = true;
-            test::write_bytes(source(), r.bytes);  // in place: the run's handle sees it
+            // In place, so that the run's handle sees it, as an editor saves.
+            const auto keep = r.bytes.size() == file.size() ? std::ios::in : std::ios::trunc;
+            std::ofstream out(source(), std::ios::binary | std::ios::out | keep);
+            rewrote = out.is_open();
+            out << r.bytes;
         };
+#ifdef _WIN32
+        // The page file is open without write sharing while it is read: the
+        // writer is refused, and the run converts the file as it was.
+        run_conversion(source(), dir.str(), files);
+        EXPECT_FALSE(rewrote);
+        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
+#else
         expect_failure(
             "ファイル " + source() + " を読み込めません (読み込み中にファイルが変更されました)",
             {"pages.qpd", "qel.dat"}, files);
         EXPECT_TRUE(rewrote);
         EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+#endif
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chunk_writer.h"
+#include "thrown.h"
 
 namespace qel {
 namespace {
@@ -67,14 +68,11 @@ TEST(DataFileParser, NamesTheOffsetWhereTheFileBreaks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            parse_data_file(c.bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const DataFileFormatError& e) {
-            EXPECT_EQ(e.offset(), c.offset) << e.what();
-            EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(c.offset)),
-                      std::string::npos);
-        }
+        const auto e = test::thrown<DataFileFormatError>([&] { parse_data_file(c.bytes); });
+        if (!e) continue;
+        EXPECT_EQ(e->offset(), c.offset) << e->what();
+        EXPECT_NE(std::string(e->what()).find("at byte " + std::to_string(c.offset)),
+                  std::string::npos);
     }
 }
 

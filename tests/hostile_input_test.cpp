@@ -10,6 +10,7 @@
 #include "data_file_parser.h"
 #include "page_file_limits.h"
 #include "test_support.h"
+#include "thrown.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -144,14 +145,9 @@ TEST_F(HostileInput, UnreadablePageFileFailsNamingIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = c.make();
-        try {
-            run_conversion(path, dir.str());
-            ADD_FAILURE() << "no failure";
-        } catch (const CannotReadFile& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("ファイル " + path + " を読み込めません (", 0),
-                      0u)
-                << e.what();
-        }
+        const std::string message =
+            test::thrown_message<CannotReadFile>([&] { run_conversion(path, dir.str()); });
+        EXPECT_EQ(message.rfind("ファイル " + path + " を読み込めません (", 0), 0u) << message;
         c.undo();
         std::filesystem::remove(source());
         EXPECT_TRUE(dir.names().empty());

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -42,6 +43,7 @@ struct Launch {
     std::string stdout_path;  // empty: a file of the test's own; "|" a pipe nobody reads
     rlim_t file_size_limit = RLIM_INFINITY;
     rlim_t memory_limit = RLIM_INFINITY;
+    std::string argv0 = QELCONV_CLI;
     bool stderr_pipe = false;  // a pipe the test reads when it chooses
 };
 
@@ -52,7 +54,12 @@ Process start(const Launch& launch, const TempFolder& logs) {
     if (launch.stderr_pipe && pipe(err_ends) != 0) ADD_FAILURE() << "no pipe";
     p.pid = fork();
     if (p.pid == 0) {
-        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(120);
+        // Folder by folder, so that a folder deeper than PATH_MAX can be reached.
+        if (!launch.cwd.empty()) {
+            if (launch.cwd[0] == '/' && chdir("/") != 0) _exit(120);
+            for (const auto& part : std::filesystem::path(launch.cwd).relative_path())
+                if (chdir(part.c_str()) != 0) _exit(120);
+        }
         int out = -1;
         if (launch.stdout_path == "|") {
             int ends[2];
@@ -73,7 +80,7 @@ Process start(const Launch& launch, const TempFolder& logs) {
         setrlimit(RLIMIT_FSIZE, &limit);
         const rlimit memory{launch.memory_limit, launch.memory_limit};
         setrlimit(RLIMIT_AS, &memory);
-        std::vector<char*> argv{const_cast<char*>(QELCONV_CLI)};
+        std::vector<char*> argv{const_cast<char*>(launch.argv0.c_str())};
         for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(QELCONV_CLI, argv.data());
@@ -336,6 +343,72 @@ TEST(CliProcess, ControlBytesInPathsAreShownEscaped) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
         EXPECT_NE(text.find("a\\x1b[2J\\x9bb"), std::string::npos) << text;
     }
+}
+
+TEST(CliProcess, HelpShowsTheProgramNameEscaped) {
+    Launch launch{{"--help"}};
+    launch.argv0 = "qelconv\x1b[2J-cli";
+    const Ended e = run(launch);
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("qelconv\\x1b[2J-cli"), std::string::npos) << e.out;
+}
+
+// A chain of folders whose path is longer than PATH_MAX, reached and removed
+// through descriptors only.
+class DeepFolder {
+  public:
+    DeepFolder(const std::string& base, const std::string& page_file) : path_(base) {
+        folders_.push_back(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (path_.size() <= PATH_MAX) {
+            if (mkdirat(folders_.back(), name_.c_str(), 0700) != 0) break;
+            folders_.push_back(openat(folders_.back(), name_.c_str(), O_RDONLY | O_DIRECTORY));
+            if (folders_.back() < 0) break;
+            path_ += "/" + name_;
+        }
+        const int fd = openat(folders_.back(), "pages.qpd", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, page_file.data(), page_file.size()),
+                      static_cast<ssize_t>(page_file.size()));
+            close(fd);
+        }
+    }
+    ~DeepFolder() {
+        for (const char* name : {"pages.qpd", "qel.dat"}) unlinkat(folders_.back(), name, 0);
+        for (std::size_t i = folders_.size() - 1; i > 0; --i) {
+            close(folders_[i]);
+            unlinkat(folders_[i - 1], name_.c_str(), AT_REMOVEDIR);
+        }
+        close(folders_[0]);
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const char* name :
+             {"pages.qpd", "qel.dat", "qel.dat.tmp", "BTN.STATIC.BIN", "BTN.PAGES.BIN"}) {
+            struct stat st {};
+            if (fstatat(folders_.back(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) out.push_back(name);
+        }
+        return out;
+    }
+
+  private:
+    const std::string name_ = std::string(200, 'd');
+    std::string path_;
+    std::vector<int> folders_;
+};
+
+TEST(CliProcess, RelativePathsWorkUnderACurrentFolderOfAnyDepth) {
+    const TempFolder base;
+    const DeepFolder deep(base.str(), "[Static]\nPageName=x\n");
+    ASSERT_GT(deep.path().size(), static_cast<std::size_t>(PATH_MAX));
+    const Ended e = run({{"convert", "pages.qpd", "-o", "."}, deep.path()});
+    EXPECT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(e.out.rfind("./qel.dat: 1 pages", 0), 0u) << e.out;
+    EXPECT_EQ(deep.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
 }
 
 TEST(CliProcess, OutOfMemoryIsAMessageNotAnAbort) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "test_support.h"
+#include "thrown.h"
 
 namespace qel {
 namespace {
@@ -68,12 +70,9 @@ TEST(PlantedFiles, NeverFollowedNorTakenOver) {
 
             const std::string named =
                 std::string(name) == kDataTempFileName ? folder.file("qel.dat") : folder.file(name);
-            try {
-                run_conversion(outside.file("pages.qpd"), folder.str());
-                ADD_FAILURE() << "the run did not fail";
-            } catch (const CannotCreateFile& e) {
-                EXPECT_EQ(std::string(e.what()), "ファイル " + named + " を作成できません");
-            }
+            EXPECT_EQ(test::thrown_message<CannotCreateFile>(
+                          [&] { run_conversion(outside.file("pages.qpd"), folder.str()); }),
+                      "ファイル " + named + " を作成できません");
             EXPECT_EQ(test::read_bytes(target), "precious bytes");
             EXPECT_EQ(outside.names(), (std::vector<std::string>{"pages.qpd", "precious"}));
             EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
@@ -103,6 +102,47 @@ TEST(PlantedFiles, DataFileNameIsReplacedNotWrittenThrough) {
         ASSERT_EQ(lstat(folder.file("qel.dat").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, mode);
     }
+}
+
+// A run killed between giving its new file the bits of the file it replaces
+// and the rename leaves a "qel.dat.tmp" its owner may be unable to open (0200
+// here): the next run of the same user takes it over all the same. Run as
+// that user in a child process, since root opens the file anyway.
+TEST(PlantedFiles, NewFileLeftWithTheEarlierBitsIsTakenOver) {
+    const TempFolder outside;
+    const TempFolder folder;
+    test::write_bytes(outside.file("pages.qpd"), "[Static]\nPageName=x\n");
+    run_conversion(outside.file("pages.qpd"), folder.str());
+    const std::string complete = test::read_bytes(folder.file("qel.dat"));
+    test::write_bytes(folder.file("qel.dat.tmp"), "left by a killed run");
+    const bool as_root = geteuid() == 0;
+    for (const char* name : {"qel.dat", "qel.dat.tmp"}) {
+        ASSERT_EQ(chmod(folder.file(name).c_str(), 0200), 0);
+        if (as_root) ASSERT_EQ(chown(folder.file(name).c_str(), kNobody, kNobody), 0);
+    }
+    if (as_root) {
+        ASSERT_EQ(chmod(outside.file("pages.qpd").c_str(), 0644), 0);
+        ASSERT_EQ(chown(folder.str().c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+        try {
+            run_conversion(outside.file("pages.qpd"), folder.str());
+            _exit(0);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.file("qel.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0200u);
+    EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), complete);
 }
 
 }  // namespace

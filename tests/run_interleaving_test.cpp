@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -108,8 +109,10 @@ class RunInterleaving : public testing::Test {
         }
     }
 
-    // Starts the three runs, lets `schedule` drive them, then checks the outcome.
-    void check(const std::function<void(Turns&)>& schedule) {
+    // Starts the three runs, lets `schedule` drive them, then checks the
+    // outcome, and each run's when `expected_outcomes` is given.
+    void check(const std::function<void(Turns&)>& schedule,
+               const std::optional<std::vector<std::string>>& expected_outcomes = std::nullopt) {
         const TempFolder folder;
         test::write_bytes(folder.file("qel.dat"), "earlier");
         Turns turns(3);
@@ -152,6 +155,12 @@ class RunInterleaving : public testing::Test {
             for (std::size_t id = 0; id < 3; ++id) turns.grant(id);
         for (auto& t : threads) t.join();
 
+        if (expected_outcomes) {
+            std::vector<std::string> told;
+            for (std::size_t id = 0; id < 3; ++id) told.push_back(said(outcomes[id], messages[id]));
+            EXPECT_EQ(told, *expected_outcomes);
+        }
+
         EXPECT_NE(outcomes[0], Outcome::Succeeded);
         if (outcomes[0] == Outcome::FailedOnItsInput)
             EXPECT_EQ(messages[0], "リストのインデックスが範囲を超えています (19)");
@@ -167,6 +176,16 @@ class RunInterleaving : public testing::Test {
         EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
     }
 
+    // "succeeded", "failed", or "refused" and the name of the file refused.
+    static std::string said(Outcome outcome, const std::string& message) {
+        if (outcome == Outcome::Succeeded) return "succeeded";
+        if (outcome == Outcome::FailedOnItsInput) return "failed";
+        const std::size_t end = message.rfind(" を作成できません");
+        const std::size_t start = message.find_last_of("/\\", end);
+        if (end == std::string::npos || start == std::string::npos) return "refused: " + message;
+        return "refused " + message.substr(start + 1, end - start - 1);
+    }
+
     TempFolder inputs_;
     std::vector<std::string> sources_;
     std::vector<std::string> outputs_;
@@ -174,26 +193,36 @@ class RunInterleaving : public testing::Test {
 
 // The order that once made "qel.dat" no successful run's output: run 0 fails
 // and is slow to delete, run 1 is slow to flush, run 2 starts in between.
+// The failing run holds BTN.STATIC.BIN until its last name is gone, so run 1
+// is kept out; without the locks it would take over run 0's files.
 TEST_F(RunInterleaving, FailingRunSlowToDeleteWhileOthersStart) {
-    check([](Turns& turns) {
-        turns.run_until(0, "remove BTN.PAGES.BIN");
-        turns.run_until(1, "flush qel.dat.tmp");
-        turns.run_until(2, "open input");
-        turns.run_to_end(0);
-        turns.run_until(2, "create BTN.STATIC.BIN");
-        turns.run_until(1, "rename qel.dat.tmp");
-        turns.run_to_end(2);
-        turns.run_to_end(1);
-    });
+    check(
+        [](Turns& turns) {
+            turns.run_until(0, "remove BTN.PAGES.BIN");
+            turns.run_until(1, "flush qel.dat.tmp");
+            turns.run_until(2, "open input");
+            turns.run_to_end(0);
+            turns.run_until(2, "create BTN.STATIC.BIN");
+            turns.run_until(1, "rename qel.dat.tmp");
+            turns.run_to_end(2);
+            turns.run_to_end(1);
+        },
+        std::vector<std::string>{"failed", "refused BTN.STATIC.BIN", "succeeded"});
 }
 
-TEST_F(RunInterleaving, SucceedingRunSlowToFlushWhileAnotherTakesOver) {
-    check([](Turns& turns) {
-        turns.run_until(1, "flush qel.dat.tmp");
-        turns.run_to_end(2);
-        turns.run_to_end(0);
-        turns.run_to_end(1);
-    });
+// Run 1 has written its new file and is slow to flush it; run 2 starts and
+// gets as far as it can. Without the locks run 2 would empty run 1's new file
+// before run 1 renames it.
+TEST_F(RunInterleaving, SucceedingRunSlowToFlushWhileAnotherStarts) {
+    check(
+        [](Turns& turns) {
+            turns.run_until(1, "flush qel.dat.tmp");
+            turns.run_until(2, "write qel.dat.tmp");
+            turns.run_to_end(1);
+            turns.run_to_end(2);
+            turns.run_to_end(0);
+        },
+        std::vector<std::string>{"failed", "succeeded", "refused BTN.STATIC.BIN"});
 }
 
 TEST_F(RunInterleaving, RandomOrders) {

@@ -15,7 +15,18 @@
 
 namespace qel::test {
 
-enum class Step { OpenInput, Read, ReadBack, OpenFolder, Create, Write, Flush, Remove, Rename };
+enum class Step {
+    OpenInput,
+    Read,
+    ReadBack,
+    OpenFolder,
+    Create,
+    Write,
+    Flush,
+    Remove,
+    Rename,
+    FlushFolder
+};
 
 inline const char* step_name(Step step) {
     switch (step) {
@@ -37,6 +48,8 @@ inline const char* step_name(Step step) {
             return "remove";
         case Step::Rename:
             return "rename";
+        case Step::FlushFolder:
+            return "flush folder";
     }
     return "?";
 }
@@ -100,6 +113,17 @@ class ScriptedRunFile final : public RunFile {
   public:
     ScriptedRunFile(ScriptedFileSystem& files, std::unique_ptr<RunFile> real, std::string name)
         : files_(files), real_(std::move(real)), name_(std::move(name)) {}
+    ScriptedRunFile(const ScriptedRunFile&) = delete;
+    ScriptedRunFile& operator=(const ScriptedRunFile&) = delete;
+    // The real file deletes its name as it goes, unless it was renamed.
+    ~ScriptedRunFile() override {
+        if (!renamed_) {
+            try {
+                files_.before(Step::Remove, name_);
+            } catch (...) {
+            }
+        }
+    }
 
     const std::string& path() const override { return real_->path(); }
     FileIdentity identity() const override { return real_->identity(); }
@@ -150,17 +174,11 @@ class ScriptedRunFile final : public RunFile {
         real_->flush_to_disk();
     }
     void start_flush() noexcept override { real_->start_flush(); }
-    void remove() noexcept override {
-        try {
-            files_.before(Step::Remove, name_);
-        } catch (...) {
-        }
-        real_->remove();
-    }
     void rename_over(const std::string& name) override {
         files_.before(Step::Rename, name_);
         real_->rename_over(name);
         name_ = name;
+        renamed_ = true;
     }
 
   private:
@@ -178,6 +196,7 @@ class ScriptedRunFile final : public RunFile {
     std::string name_;
     const std::string created_as_ = name_;
     std::uint64_t written_ = 0;
+    bool renamed_ = false;
 };
 
 class ScriptedFolder final : public RunFolder {
@@ -193,6 +212,10 @@ class ScriptedFolder final : public RunFolder {
         return real_->identity_of(name);
     }
     bool can_replace(const std::string& name) const override { return real_->can_replace(name); }
+    void flush_to_disk() override {
+        files_.before(Step::FlushFolder, std::string());
+        real_->flush_to_disk();
+    }
 
   private:
     ScriptedFileSystem& files_;

@@ -292,6 +292,7 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
     for (const auto& [name, after] : changes) {
         SCOPED_TRACE(name);
         for (const std::size_t block : kBlocks) {
+            SCOPED_TRACE("block " + std::to_string(block));
             ChangingFile file(base, after);
             StreamedPageFile streamed(file, block);
             EXPECT_EQ(converted(streamed),

@@ -115,7 +115,14 @@ class PosixRunFile final : public RunFile {
           path_(folder_path_ + name_),
           fd_(std::move(fd)),
           identity_(identity) {}
-    ~PosixRunFile() override = default;
+    PosixRunFile(const PosixRunFile&) = delete;
+    PosixRunFile& operator=(const PosixRunFile&) = delete;
+    // The name goes while the lock is still ours: a run waiting for the lock
+    // finds the name already gone, never a name it could take in between.
+    ~PosixRunFile() override {
+        if (armed_ && still_named()) unlinkat(folder_->get(), name_.c_str(), 0);
+        fd_.reset();
+    }
 
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return identity_; }
@@ -185,30 +192,23 @@ class PosixRunFile final : public RunFile {
             if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
     }
 
-    void remove() noexcept override {
-        if (still_named()) unlinkat(folder_->get(), name_.c_str(), 0);
-        fd_.reset();
-    }
-
     void rename_over(const std::string& name) override {
         const std::string target = folder_path_ + name;
         // Renaming a name that no longer holds this file would move someone else's file.
         if (!still_named()) throw CannotCreateFile(target);
+        // The replaced file's bits are set before the rename, so that a kill
+        // at any moment leaves "qel.dat" with the bits it had.
         struct stat replaced {};
-        std::optional<mode_t> kept;
         if (fstatat(folder_->get(), name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(replaced.st_mode))
-            kept = replaced.st_mode & 0777;
-        // Until the rename the owner keeps reading and writing: a run killed in
-        // between must leave a file the next run can take over.
-        if (kept) fchmod(fd_.get(), *kept | S_IRUSR | S_IWUSR);
+            S_ISREG(replaced.st_mode)) {
+            while (fchmod(fd_.get(), replaced.st_mode & 0777) != 0)
+                if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
+        }
         if (renameat(folder_->get(), name_.c_str(), folder_->get(), name.c_str()) != 0)
             throw CannotCreateFile(target);
-        if (kept && (*kept & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) fchmod(fd_.get(), *kept);
+        armed_ = false;
         name_ = name;
         path_ = target;
-        // The rename is only durable once the folder is on disk too.
-        fsync(folder_->get());
     }
 
   private:
@@ -225,6 +225,7 @@ class PosixRunFile final : public RunFile {
     std::string path_;
     Descriptor fd_;
     FileIdentity identity_;
+    bool armed_ = true;  // until renamed over "qel.dat"
     off_t started_ = 0;  // bytes before this offset are on their way to disk
 };
 
@@ -242,12 +243,23 @@ class PosixRunFolder final : public RunFolder {
         // holding a nameless file: look again, a few times.
         for (int attempt = 0; attempt < 3; ++attempt) {
             struct stat before {};
-            if (fstatat(fd_->get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !acceptable(before))
+            const bool exists =
+                fstatat(fd_->get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+            if (exists && !acceptable(before))
                 break;  // never open a device, a FIFO or a link planted under our name
             Descriptor file(openat(fd_->get(), name.c_str(),
                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-            if (!file.valid()) break;
+            if (!file.valid()) {
+                // A run killed after giving its new data file the bits of the
+                // file it was to replace can leave one its owner may not open.
+                // No run holds it: only that file's bits change, and a run
+                // asks for its name only while it holds BTN.STATIC.BIN.
+                if (errno == EACCES && exists && owner_locked_out(before) &&
+                    fchmodat(fd_->get(), name.c_str(), (before.st_mode & 0777) | S_IRUSR | S_IWUSR,
+                             AT_SYMLINK_NOFOLLOW) == 0)
+                    continue;
+                break;
+            }
             if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) break;  // another run holds it
             struct stat held {};
             struct stat named {};
@@ -279,10 +291,22 @@ class PosixRunFolder final : public RunFolder {
         return !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     }
 
+    void flush_to_disk() override {
+        while (fsync(fd_->get()) != 0) {
+            if (retry_after(errno)) continue;
+            const int error = errno;
+            throw CannotWriteFile(path_.size() > 1 ? path_.substr(0, path_.size() - 1) : path_,
+                                  reason(error));
+        }
+    }
+
   private:
     // Only a plain file of ours: a second name (a hard link) could be anyone's file.
     static bool acceptable(const struct stat& st) {
         return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid();
+    }
+    static bool owner_locked_out(const struct stat& st) {
+        return (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR);
     }
 
     std::shared_ptr<const Descriptor> fd_;

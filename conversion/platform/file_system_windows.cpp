@@ -69,6 +69,13 @@ std::wstring final_path(HANDLE h) {
     }
 }
 
+// The name goes when the handle closes; nobody else has the file open.
+void delete_on_close(HANDLE h) noexcept {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
 bool same_path(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -131,6 +138,13 @@ class WindowsRunFile final : public RunFile {
           folder_path_(std::move(folder_path)),
           path_(folder_path_ + name),
           identity_(identity) {}
+    WindowsRunFile(const WindowsRunFile&) = delete;
+    WindowsRunFile& operator=(const WindowsRunFile&) = delete;
+    // The name goes when the handle closes, and the handle is the only one:
+    // no other program can open the file in between.
+    ~WindowsRunFile() override {
+        if (armed_) delete_on_close(h_.get());
+    }
 
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return identity_; }
@@ -176,14 +190,6 @@ class WindowsRunFile final : public RunFile {
         if (!FlushFileBuffers(h_.get())) throw CannotWriteFile(path_, system_text(GetLastError()));
     }
 
-    void remove() noexcept override {
-        // The name goes when the handle closes; nobody else has the file open.
-        FILE_DISPOSITION_INFO dispose{};
-        dispose.DeleteFile = TRUE;
-        SetFileInformationByHandle(h_.get(), FileDispositionInfo, &dispose, sizeof dispose);
-        h_.reset();
-    }
-
     void rename_over(const std::string& name) override {
         const std::string target = folder_path_ + name;
         const std::wstring to = to_wide(target);
@@ -196,6 +202,7 @@ class WindowsRunFile final : public RunFile {
         if (!SetFileInformationByHandle(h_.get(), FileRenameInfo, rename,
                                         static_cast<DWORD>(buffer.size())))
             throw CannotCreateFile(target);
+        armed_ = false;
         path_ = target;
     }
 
@@ -205,6 +212,7 @@ class WindowsRunFile final : public RunFile {
     std::string path_;
     FileIdentity identity_;
     std::string gathered_;
+    bool armed_ = true;  // until renamed over "qel.dat"
 };
 
 class WindowsRunFolder final : public RunFolder {
@@ -218,24 +226,30 @@ class WindowsRunFolder final : public RunFolder {
     std::string path_of(std::string_view name) const override { return path_ + std::string(name); }
 
     std::unique_ptr<RunFile> create(const std::string& name) override {
-        Handle file(CreateFileW(to_wide(path_of(name)).c_str(),
-                                GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!file.valid()) throw CannotCreateFile(path_of(name));
-        const auto info = information(file.get());
-        if (!info ||
-            (info->dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
-                0 ||
-            info->nNumberOfLinks != 1 || !where_asked(file.get(), name))
-            throw CannotCreateFile(path_of(name));
-        if ((info->nFileSizeHigh | info->nFileSizeLow) != 0) {
-            LARGE_INTEGER zero{};
-            if (!SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN) ||
-                !SetEndOfFile(file.get()))
-                throw CannotCreateFile(path_of(name));
+        const std::wstring path = to_wide(path_of(name));
+        // Never created through a link: a new file only where no name is, and
+        // a name that is there is opened as it stands, then checked.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                    CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            const bool created = file.valid();
+            if (!created) {
+                const DWORD error = GetLastError();
+                if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+                file = Handle(CreateFileW(
+                    path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                // Gone in between (a run deleting its file): look again.
+                if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+            }
+            if (!file.valid()) break;
+            if (auto taken = checked(file, name))
+                return std::make_unique<WindowsRunFile>(std::move(file), path_, name, *taken);
+            if (created) delete_on_close(file.get());
+            break;
         }
-        return std::make_unique<WindowsRunFile>(std::move(file), path_, name,
-                                                qel::identity_of(*info));
+        throw CannotCreateFile(path_of(name));
     }
 
     std::optional<FileIdentity> identity_of(const std::string& name) const override {
@@ -261,7 +275,29 @@ class WindowsRunFolder final : public RunFolder {
         return probe.valid();
     }
 
+    // The folder is opened to read attributes only and is not flushed: the
+    // rename is as durable as the file system's own journal makes it.
+    void flush_to_disk() override {}
+
   private:
+    // Only a plain file with one name, where it was asked for, is taken, and
+    // emptied once it is held; nullopt when it is not taken.
+    std::optional<FileIdentity> checked(const Handle& file, const std::string& name) const {
+        const auto info = information(file.get());
+        if (!info ||
+            (info->dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+                0 ||
+            info->nNumberOfLinks != 1 || !where_asked(file.get(), name))
+            return std::nullopt;
+        if ((info->nFileSizeHigh | info->nFileSizeLow) != 0) {
+            LARGE_INTEGER zero{};
+            if (!SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN) ||
+                !SetEndOfFile(file.get()))
+                return std::nullopt;
+        }
+        return qel::identity_of(*info);
+    }
+
     // The handle's final path is the name we asked for: no link led elsewhere.
     // A file system that cannot say (the folder's path was not found either)
     // is judged by the reparse and link checks alone.

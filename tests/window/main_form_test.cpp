@@ -247,10 +247,14 @@ TEST_F(MainForm, CentredOnTheDesktopOnce) {
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
 }
 
+// Tab walks the tab stops in the order of the children; with two of them
+// the walk itself goes round either way, so the order is asserted.
 TEST_F(MainForm, TabOrderIsConvertThenBrowse) {
-    EnableWindow(form->Button2, TRUE);
-    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Button2, FALSE), form->Button1);
-    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Button1, FALSE), form->Button2);
+    std::vector<HWND> tab_stops;
+    for (HWND child = GetWindow(form->Handle(), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) tab_stops.push_back(child);
+    EXPECT_EQ(tab_stops, (std::vector<HWND>{form->Button2, form->Button1}));
 }
 
 TEST_F(MainForm, BrowseCancelledBeforeAnyChoiceChangesNothing) {

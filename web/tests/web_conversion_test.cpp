@@ -1,0 +1,136 @@
+// The page's conversion in memory, natively (and so under the sanitizers):
+// the same qel.dat as a run on disk, the window's full stop, and an in-memory
+// folder that holds only the result.
+
+#include "web_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "conversion_error.h"
+#include "memory_file_system.h"
+#include "test_support.h"
+
+namespace qel::web {
+namespace {
+
+TEST(WebConversion, FullStopAsTheWindowAddsIt) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"メモリが足りません", "メモリが足りません."},  // a Japanese ending
+        {"リストのインデックスが範囲を超えています (19)",
+         "リストのインデックスが範囲を超えています (19)"},
+        {"done.", "done."},  // '.' itself does not sort after '.'
+        {"a-", "a-"},        // '-' sorts before it
+        {"a/", "a/."},       // '/' right after it
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_full_stop(c.message), c.shown) << c.message;
+}
+
+// Every reference page file: what the page makes of it is what a run on disk
+// makes of it, qel.dat or message.
+TEST(WebConversion, SameAsARunOnDisk) {
+    const std::filesystem::path corpus =
+        std::filesystem::path(QELCONV_SOURCE_DIR) / "fuzz/corpus/conversion_run";
+    int failures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = test::read_bytes(entry.path().string());
+        const test::TempFolder folder;
+        std::string on_disk_failure;
+        try {
+            run_conversion(entry.path().string(), folder.str());
+        } catch (const ConversionError& e) {
+            on_disk_failure = e.what();
+        }
+        const WebConversion web =
+            convert_in_memory(std::make_unique<MemoryInputFile>("pages.qpd", bytes));
+        EXPECT_EQ(web.succeeded, on_disk_failure.empty());
+        if (web.succeeded) {
+            std::string joined;
+            for (const auto& block : web.data_file) joined += block;
+            EXPECT_EQ(joined, test::read_bytes(folder.file("qel.dat")));
+        } else {
+            ++failures;
+            EXPECT_EQ(web.message, with_full_stop(on_disk_failure));
+            EXPECT_TRUE(web.data_file.empty());
+        }
+    }
+    EXPECT_GT(failures, 0) << "no page file in the corpus fails: the message path is untried";
+}
+
+TEST(MemoryFileSystem, KeepsOnlyTheResultAndLeavesNoWorkingFile) {
+    const std::string bytes =
+        test::read_bytes(std::string(QELCONV_SOURCE_DIR) + "/fuzz/corpus/conversion_run/full.qpd");
+    MemoryFileSystem files(std::make_unique<MemoryInputFile>("p.qpd", bytes), kDataTempFileName);
+    const ConversionSummary summary = run_conversion("p.qpd", "", files, MissingPageFile::Fails);
+    EXPECT_EQ(summary.data_file_path, "qel.dat");
+    EXPECT_EQ(files.size_of(kDataFileName), summary.data_file_bytes);
+    for (const char* gone : {kStaticWorkFileName, kPagesWorkFileName, kDataTempFileName})
+        EXPECT_FALSE(files.size_of(gone)) << gone;
+    EXPECT_EQ(files.take(kDataFileName)->size(), summary.data_file_bytes);
+}
+
+TEST(MemoryFileSystem, WorkingFilesCountTheirBytesAndKeepNone) {
+    MemoryFileSystem files(nullptr, kDataTempFileName);
+    const auto folder = files.open_folder("");
+    const auto work = folder->create(kStaticWorkFileName);
+    const std::string megabyte(1 << 20, 'x');
+    work->write(megabyte);
+    work->seek(10);
+    work->write("abc");
+    EXPECT_EQ(work->size(), megabyte.size());
+    EXPECT_EQ(work->position(), 13u);
+    EXPECT_EQ(files.size_of(kStaticWorkFileName), megabyte.size());
+    EXPECT_EQ(files.take(kStaticWorkFileName), std::string());
+
+    const auto kept = folder->create(kDataTempFileName);
+    kept->write("0123456789");
+    kept->seek(2);
+    kept->write("ab");
+    kept->rename_over(kDataFileName);
+    EXPECT_EQ(kept->path(), "qel.dat");
+    EXPECT_FALSE(files.size_of(kDataTempFileName));
+    EXPECT_EQ(files.take(kDataFileName), "01ab456789");
+
+    // Across the boundary of two blocks, and back over it.
+    const auto big = folder->create(kDataTempFileName);
+    const std::size_t block = MemoryFileSystem::kBlockBytes;
+    big->write(std::string(block - 2, 'a'));
+    big->write("bcde");
+    big->seek(block - 1);
+    big->write("XY");
+    EXPECT_EQ(big->size(), block + 2);
+    EXPECT_EQ(files.take(kDataTempFileName), std::string(block - 2, 'a') + "bXYe");
+}
+
+// A name held by one run is refused to another; let go, a run file takes its
+// name with it, unless a rename into place disarmed it.
+TEST(MemoryFileSystem, AHeldNameIsRefusedAndGoesWithItsFile) {
+    MemoryFileSystem files(nullptr, kDataTempFileName);
+    const auto folder = files.open_folder("out");
+    auto first = folder->create(kDataTempFileName);
+    first->write("old");
+    EXPECT_THROW(folder->create(kDataTempFileName), CannotCreateFile);
+    EXPECT_FALSE(folder->can_replace(kDataTempFileName));
+    EXPECT_EQ(folder->identity_of(kDataTempFileName), first->identity());
+    first.reset();
+    EXPECT_FALSE(folder->identity_of(kDataTempFileName));
+    auto second = folder->create(kDataTempFileName);
+    EXPECT_EQ(second->size(), 0u);
+    EXPECT_EQ(second->path(), "out/qel.dat.tmp");
+    second->write("m");
+    second->rename_over(kDataFileName);
+    second.reset();
+    EXPECT_TRUE(folder->identity_of(kDataFileName));
+    EXPECT_FALSE(folder->identity_of(kDataTempFileName));
+    EXPECT_EQ(files.take(kDataFileName), "m");
+    EXPECT_THROW(files.open_input("elsewhere.qpd"), FileNotFound);
+}
+
+}  // namespace
+}  // namespace qel::web

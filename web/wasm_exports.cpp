@@ -1,0 +1,107 @@
+// What the page's script calls. The page file stays on the script's side and
+// is read a block at a time through qel_page_file_read_at (see worker.js), so
+// the module holds no copy of it; the result stays here until qel_release.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "conversion_error.h"
+#include "web_conversion.h"
+
+namespace {
+
+// Copies up to `capacity` bytes from `offset` of the chosen file into
+// `buffer`; the count, or -1 with the reason kept for qel_page_file_error.
+// HEAPU8 is looked up at each call: growing the memory replaces it.
+EM_JS(int, qel_page_file_read_at, (double offset, char* buffer, int capacity), {
+    try {
+        const bytes = Module.pageFileReadAt(offset, capacity).subarray(0, capacity);
+        HEAPU8.set(bytes, buffer);
+        return bytes.length;
+    } catch (e) {
+        Module.pageFileError = String(e && e.message ? e.message : e);
+        return -1;
+    }
+});
+
+// The reason of the last failed read, UTF-8, allocated here, freed by the caller.
+EM_JS(char*, qel_page_file_error, (), {
+    const text = Module.pageFileError || "";
+    const size = lengthBytesUTF8(text) + 1;
+    const memory = _malloc(size);
+    stringToUTF8(text, memory, size);
+    return memory;
+});
+
+class ScriptPageFile final : public qel::InputFile {
+  public:
+    ScriptPageFile(std::string path, std::uint64_t size) : path_(std::move(path)), size_(size) {}
+    const std::string& path() const override { return path_; }
+    qel::FileIdentity identity() const override { return {}; }
+    std::uint64_t size() const override { return size_; }
+    // A chosen file is a snapshot: the browser fails a read once the file on
+    // disk has changed, so its size is all there is to compare.
+    qel::FileStamp stamp() const override { return {size_, 0, 0}; }
+
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        const std::size_t n = read_at(position_, buffer, capacity);
+        position_ += n;
+        return n;
+    }
+
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        if (offset >= size_) return 0;
+        constexpr std::size_t kMaxRead = 1 << 30;
+        const int n = qel_page_file_read_at(static_cast<double>(offset), buffer,
+                                            static_cast<int>(std::min(capacity, kMaxRead)));
+        if (n < 0) {
+            const std::unique_ptr<char, decltype(&std::free)> reason(qel_page_file_error(),
+                                                                     &std::free);
+            throw qel::CannotReadFile(path_, reason ? reason.get() : "");
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+  private:
+    std::string path_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;
+};
+
+qel::web::WebConversion last;
+
+}  // namespace
+
+extern "C" {
+
+// Converts the chosen file, `size` bytes named `name` (UTF-8); 1 when it
+// succeeded. What it left behind is read through the functions below.
+EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size) {
+    last = qel::web::convert_in_memory(
+        std::make_unique<ScriptPageFile>(name, static_cast<std::uint64_t>(size)));
+    return last.succeeded ? 1 : 0;
+}
+
+// qel.dat in blocks, to be joined in order.
+EMSCRIPTEN_KEEPALIVE int qel_data_file_blocks() { return static_cast<int>(last.data_file.size()); }
+EMSCRIPTEN_KEEPALIVE const char* qel_data_file_block(int index) {
+    return last.data_file.at(static_cast<std::size_t>(index)).data();
+}
+EMSCRIPTEN_KEEPALIVE int qel_data_file_block_size(int index) {
+    return static_cast<int>(last.data_file.at(static_cast<std::size_t>(index)).size());
+}
+EMSCRIPTEN_KEEPALIVE const char* qel_message() { return last.message.c_str(); }
+EMSCRIPTEN_KEEPALIVE int qel_finding_count() { return static_cast<int>(last.findings.size()); }
+EMSCRIPTEN_KEEPALIVE const char* qel_finding(int index) {
+    return last.findings.at(static_cast<std::size_t>(index)).c_str();
+}
+
+// Frees the result once the script has copied it out.
+EMSCRIPTEN_KEEPALIVE void qel_release() { last = {}; }
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+#include "web_conversion.h"
+
+#include <exception>
+#include <new>
+
+#include "conversion_error.h"
+#include "memory_file_system.h"
+
+namespace qel::web {
+namespace {
+
+// The page's own folder: no path, so that messages name the files as the
+// person knows them (the chosen page file's name, qel.dat).
+constexpr const char* kFolder = "";
+
+}  // namespace
+
+std::string with_full_stop(std::string message) {
+    // Any character beyond ASCII ends in a UTF-8 byte over 0x7F, so comparing
+    // the last byte is comparing the last character.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
+std::vector<std::string> finding_lines(const ConversionSummary&) {
+    // The run does not report its findings yet; once ConversionSummary carries
+    // them, this is user_finding_lines(summary.findings).
+    return {};
+}
+
+WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file) {
+    WebConversion result;
+    try {
+        const std::string source = page_file->path();
+        MemoryFileSystem files(std::move(page_file), kDataTempFileName);
+        const ConversionSummary summary =
+            run_conversion(source, kFolder, files, MissingPageFile::Fails);
+        result.data_file = files.take_blocks(kDataFileName).value_or(std::vector<std::string>());
+        result.findings = finding_lines(summary);
+        result.succeeded = true;
+    } catch (const std::bad_alloc&) {
+        result.data_file.clear();
+        result.message = with_full_stop(OutOfMemory().what());
+    } catch (const std::exception& e) {
+        result.data_file.clear();
+        result.message = with_full_stop(e.what());
+    }
+    return result;
+}
+
+}  // namespace qel::web
