@@ -1,5 +1,7 @@
 #include "message_boxes.h"
 
+#include <stdexcept>
+
 #include "app_texts.h"
 #include "finding_lines_ja.h"
 #include "findings_dialog.h"
@@ -27,7 +29,14 @@ void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
 void SystemMessageBoxes::findings(HWND owner, const std::vector<std::wstring>& lines) {
     std::wstring text = to_wide(kLeftOutHeading);
     for (const auto& line : lines) text += L"\r\n" + line;
-    FindingsDialog(owner, kDoneCaption, std::move(text)).ShowModal();
+    try {
+        FindingsDialog box(owner, kDoneCaption, text);
+        box.ShowModal();
+    } catch (const std::exception&) {
+        // Our own box could not be made: the system's shows the same text,
+        // without scrolling, rather than nothing.
+        MessageBoxW(owner, text.c_str(), kDoneCaption, MB_OK | MB_ICONWARNING);
+    }
 }
 
 }  // namespace qel::window
