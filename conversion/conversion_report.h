@@ -10,7 +10,7 @@
 
 namespace qel {
 
-enum class FindingKind {
+enum class FindingKind : std::uint8_t {
     ButtonsAfterGap,   // buttons after the first missing one of their list
     UnnamedPage,       // the page whose empty or missing PageName ends the pages, with its buttons
     AfterEndOfPages,   // pages and button sections after the end of the pages
@@ -23,7 +23,7 @@ enum class FindingKind {
 };
 
 // Why a list ends where it does.
-enum class ListEnd {
+enum class ListEnd : std::uint8_t {
     Missing,        // the section is not in the page file
     NoKeys,         // the button section is there but lists no keys
     NoPageName,     // the page section has no PageName key
@@ -36,15 +36,16 @@ enum class ListEnd {
 struct SectionRange {
     std::string first;
     std::string last;  // empty when the range is one section
-    std::uint64_t count = 1;
+    std::uint32_t count = 1;
 };
 
 struct SectionNames {
     static constexpr std::size_t kMaxRanges = 64;
 
     std::vector<SectionRange> ranges;
-    std::uint64_t count = 0;    // every section, named in a range or not
-    std::uint64_t unnamed = 0;  // those after the last range kept
+    // Counts fit 32 bits: a page file holds at most 1 GiB, far fewer sections.
+    std::uint32_t count = 0;    // every section, named in a range or not
+    std::uint32_t unnamed = 0;  // those after the last range kept
 
     // The next section, in the order the names are to be shown.
     void add(std::string_view name);
@@ -53,26 +54,27 @@ struct SectionNames {
 
 struct Finding {
     FindingKind kind{};
+    // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: why the list ends (see end_section).
+    ListEnd end = ListEnd::Missing;
+    // ValueShadowed: the key list cut the name short, so that no line of the
+    // section is found by it (the value reads as empty).
+    bool name_cut = false;
+    // ValueCut, ValueShadowed: the position of the key (-1 for a PageName).
+    int position = -1;
     // The sections left out (or the one concerned), in number order or else file order.
     SectionNames sections;
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: the section ending the list.
     std::string end_section;
-    ListEnd end = ListEnd::Missing;
+    // ValueCut, ValueShadowed: the key's name.
+    std::string key;
     // UnnamedPage, AfterEndOfPages, NumberedOver50: how many of `sections`
     // are button sections (the rest are page sections).
-    std::uint64_t button_sections = 0;
+    std::uint32_t button_sections = 0;
     // KeysPast21: key lines after the 21st.
-    std::uint64_t keys_ignored = 0;
-    // ValueCut, ValueShadowed: the position of the key (-1 for a PageName)
-    // and its name. ValueCut: the value's length in the page file and what a
-    // conversion keeps of it.
-    int position = -1;
-    std::string key;
-    std::size_t value_bytes = 0;
-    std::size_t kept_bytes = 0;
-    // ValueShadowed: the key list cut the name short, so that no line of the
-    // section is found by it (the value reads as empty).
-    bool name_cut = false;
+    std::uint32_t keys_ignored = 0;
+    // ValueCut: the value's length in the page file and what a conversion keeps of it.
+    std::uint32_t value_bytes = 0;
+    std::uint32_t kept_bytes = 0;
 };
 
 struct ConversionReport {

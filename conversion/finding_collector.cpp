@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <tuple>
 
@@ -54,10 +55,11 @@ void FindingCollector::page_name(SectionId id, const ProfileSection& section) {
 }
 
 void FindingCollector::button(SectionId id, const ProfileSection& s) {
-    std::uint64_t key_lines = 0;
+    std::uint32_t key_lines = 0;  // a section's lines are fewer than its bytes, under 1 GiB
     for (const auto& e : s.entries()) key_lines += e.listed ? 1 : 0;
     if (key_lines > kButtonKeys)
-        add(FindingKind::KeysPast21, id).keys_ignored = key_lines - kButtonKeys;
+        add(FindingKind::KeysPast21, id).keys_ignored =
+            key_lines - static_cast<std::uint32_t>(kButtonKeys);
     // The key at each position, as listed: up to the first empty name.
     std::vector<const ProfileSection::Entry*> listed;
     for (const auto& e : s.entries()) {
@@ -65,32 +67,42 @@ void FindingCollector::button(SectionId id, const ProfileSection& s) {
         if (e.name.empty()) break;
         listed.push_back(&e);
     }
+    // A lookup by name finds the first line of that name, which need not be
+    // the key at this position: its value is the one read, and the one that
+    // may be cut. Each line's name is hashed once, so that the lookups of one
+    // section cost little beside reading it.
+    const auto& entries = s.entries();
+    const ProfileNameHash hash;
+    const ProfileNameEqual equal;
+    hashes_.clear();
+    for (const auto& e : entries) hashes_.push_back(hash(e.name));
     const auto keys = s.key_names();
     for (std::size_t position = 0; position < kButtonKeys && position < keys.size(); ++position) {
         if (position == kUnreadButtonPosition) continue;
-        check_value(s, id, static_cast<int>(position), keys[position]);
-        check_shadowed(s, id, position, keys[position], *listed[position]);
-    }
-}
-
-// A lookup by name finds the first line of that name, which need not be
-// the key at this position.
-void FindingCollector::check_shadowed(const ProfileSection& s, SectionId id, std::size_t position,
-                                      std::string_view key, const ProfileSection::Entry& own) {
-    const std::string_view name = trim_profile_blanks(key);
-    const ProfileNameEqual equal;
-    const ProfileSection::Entry* found = nullptr;
-    for (const auto& e : s.entries()) {
-        if (equal(e.name, name)) {
-            found = &e;
-            break;
+        const ProfileSection::Entry* own = listed[position];
+        // The key list hands over the line's own name unless it cut it short.
+        const bool whole =
+            keys[position].data() == own->name.data() && keys[position].size() == own->name.size();
+        const std::string_view name = trim_profile_blanks(keys[position]);
+        const std::size_t h =
+            whole ? hashes_[static_cast<std::size_t>(own - entries.data())] : hash(name);
+        const ProfileSection::Entry* found = nullptr;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if ((whole && &entries[i] == own) ||
+                (hashes_[i] == h && equal(entries[i].name, name))) {
+                found = &entries[i];
+                break;
+            }
         }
+        // Unquoting takes two bytes at most: a shorter line holds no cut value.
+        if (found && found->value.size() > kMaxValueBytes)
+            check_value(s, id, static_cast<int>(position), keys[position]);
+        if (found == listed[position]) continue;
+        Finding& f = add(FindingKind::ValueShadowed, id);
+        f.position = static_cast<int>(position);
+        f.key = listed[position]->name;
+        f.name_cut = found == nullptr;
     }
-    if (found == &own) return;
-    Finding& f = add(FindingKind::ValueShadowed, id);
-    f.position = static_cast<int>(position);
-    f.key = own.name;
-    f.name_cut = found == nullptr;
 }
 
 void FindingCollector::check_value(const ProfileSection& s, SectionId id, int position,
@@ -100,8 +112,9 @@ void FindingCollector::check_value(const ProfileSection& s, SectionId id, int po
     Finding& f = add(FindingKind::ValueCut, id);
     f.position = position;
     f.key = key;
-    f.value_bytes = uncut->size();
-    f.kept_bytes = s.value(key)->size();
+    // A value is part of a page file, which is under 1 GiB.
+    f.value_bytes = static_cast<std::uint32_t>(uncut->size());
+    f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
 }
 
 void FindingCollector::list_end(int list, int end, ListEnd why) {
@@ -244,17 +257,6 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     }
     candidates = {};
 
-    ConversionReport report;
-    report.numbered_pages = numbered_pages;
-    report.buttons = buttons;
-    std::size_t from = 0;
-    for (std::size_t l = 0; l < lists_.size(); ++l) {
-        for (; from < lists_[l].at; ++from) report.findings.push_back(std::move(findings_[from]));
-        for (auto& f : per_list[l]) report.findings.push_back(std::move(f));
-    }
-    for (; from < findings_.size(); ++from) report.findings.push_back(std::move(findings_[from]));
-    for (auto& f : pages) report.findings.push_back(std::move(f));
-
     // Sections no conversion reads, and later copies of those it does.
     Finding unread;
     unread.kind = FindingKind::UnreadSections;
@@ -271,8 +273,19 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
         // The lines before the first header only count when they hold keys.
         if (other && (id != 0 || lists_keys(id))) unread.sections.add(name);
     }
-    if (!unread.sections.empty()) report.findings.push_back(std::move(unread));
-    if (!repeated.sections.empty()) report.findings.push_back(std::move(repeated));
+    // Each list's own findings go in after its buttons' findings, in place:
+    // the findings of a page file full of cut values are held only once.
+    for (std::size_t l = lists_.size(); l-- > 0;)
+        findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(lists_[l].at),
+                         std::make_move_iterator(per_list[l].begin()),
+                         std::make_move_iterator(per_list[l].end()));
+    for (auto& f : pages) findings_.push_back(std::move(f));
+    if (!unread.sections.empty()) findings_.push_back(std::move(unread));
+    if (!repeated.sections.empty()) findings_.push_back(std::move(repeated));
+    ConversionReport report;
+    report.numbered_pages = numbered_pages;
+    report.buttons = buttons;
+    report.findings = std::move(findings_);
     return report;
 }
 

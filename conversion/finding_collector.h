@@ -37,8 +37,6 @@ class FindingCollector {
   private:
     struct Candidate;
     void check_value(const ProfileSection& s, SectionId id, int position, std::string_view key);
-    void check_shadowed(const ProfileSection& s, SectionId id, std::size_t position,
-                        std::string_view key, const ProfileSection::Entry& own);
     Finding& add(FindingKind kind, SectionId id);
     template <typename F>
     void each_candidate(F&& f) const;
@@ -46,6 +44,7 @@ class FindingCollector {
     bool lists_keys(SectionId id);
 
     StreamedPageFile& file_;
+    std::vector<std::size_t> hashes_;  // of one button section's line names
     std::vector<Finding> findings_;
     // Where each list's gap and over-50 findings go: after its buttons' own.
     struct ListPlace {

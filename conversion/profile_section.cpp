@@ -58,6 +58,9 @@ std::size_t ProfileNameHash::operator()(std::string_view name) const {
 
 bool ProfileNameEqual::operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
+    // Names of one section often differ only at their end (k1, k2): a last
+    // byte that differs even folded cannot match, whatever character it ends.
+    if (!a.empty() && fold_ascii(a.back()) != fold_ascii(b.back())) return false;
     for (std::size_t i = 0; i < a.size();) {
         const std::size_t n = sjis::char_length(a, i);
         if (n != sjis::char_length(b, i)) return false;

@@ -49,8 +49,14 @@ StreamedPageFile::~StreamedPageFile() = default;
 
 char* StreamedPageFile::reserve(std::size_t bytes, std::size_t kept) {
     if (bytes > capacity_) {
-        // Grown by half again at least, so a few growths cover any page.
-        const std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
+        // A long header line carried over grows by half again at least, so
+        // that it is copied a few times only; pages read back, which keep
+        // nothing, take no more than they need.
+        const std::size_t grown = kept > 0 ? std::max(bytes, capacity_ + capacity_ / 2) : bytes;
+        if (kept == 0) {
+            buffer_.reset();  // never two buffers held when nothing is kept
+            capacity_ = 0;
+        }
         auto bigger = make_buffer_for_overwrite(grown);
         if (kept > 0) std::memcpy(bigger.get(), buffer_.get(), kept);
         buffer_ = std::move(bigger);
