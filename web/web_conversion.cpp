@@ -4,6 +4,7 @@
 #include <new>
 
 #include "conversion_error.h"
+#include "finding_lines_ja.h"
 #include "memory_file_system.h"
 
 namespace qel::web {
@@ -22,10 +23,9 @@ std::string with_full_stop(std::string message) {
     return message;
 }
 
-std::vector<std::string> finding_lines(const ConversionSummary&) {
-    // The run does not report its findings yet; once ConversionSummary carries
-    // them, this is user_finding_lines(summary.findings).
-    return {};
+// What the run left out, as the window lists it: the run's own findings.
+std::vector<std::string> finding_lines(const ConversionSummary& summary) {
+    return user_finding_lines(summary.findings);
 }
 
 WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qel::window {
 
@@ -24,14 +25,18 @@ class MessageBoxes {
     virtual void completion(HWND form) = 0;
     // Owned by the application, modal over the form too.
     virtual void error(HWND form, const std::wstring& text) = 0;
+    // What a successful run left out of the user's buttons, one line per
+    // finding; owned by the form.
+    virtual void findings(HWND form, const std::vector<std::wstring>& lines) = 0;
 };
 
 class Converter {
   public:
     virtual ~Converter() = default;
-    // Converts the page file into the program folder; throws on failure
-    // with the message the user should read.
-    virtual void convert(const std::wstring& source) = 0;
+    // Converts the page file into the program folder and returns, one line
+    // each, what the run left out of the user's buttons (empty when
+    // nothing); throws on failure with the message the user should read.
+    virtual std::vector<std::wstring> convert(const std::wstring& source) = 0;
 };
 
 struct FormServices {

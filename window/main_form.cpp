@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "form_texts.h"
 #include "platform/wide_text.h"
+#include "window_dpi.h"
 
 namespace qel::window {
 namespace {
@@ -13,30 +15,6 @@ namespace {
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A dialog frame: no sizing border, and no icon in the title bar.
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
-
-int window_dpi(HWND window) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (get_dpi && window) return static_cast<int>(get_dpi(window));
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
-// The outer size for a client area at `dpi`. AdjustWindowRectEx measures the
-// frame at the system DPI, which is wrong on a monitor with another one;
-// Windows before 10 (1607) lacks the per-DPI function and has one DPI anyway.
-SIZE frame_size(SIZE client, DWORD ex_style, int dpi) {
-    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-    RECT frame{0, 0, client.cx, client.cy};
-    if (!adjust_for_dpi || !adjust_for_dpi(&frame, kFormStyle, FALSE, ex_style, dpi))
-        AdjustWindowRectEx(&frame, kFormStyle, FALSE, ex_style);
-    return {frame.right - frame.left, frame.bottom - frame.top};
-}
 
 HWND create_control(HWND parent, const wchar_t* window_class, const ControlLayout& layout,
                     DWORD style) {
@@ -46,7 +24,37 @@ HWND create_control(HWND parent, const wchar_t* window_class, const ControlLayou
                            nullptr);
 }
 
+// Hands the shell's memory for a drop back, however the drop is taken.
+class DroppedFiles {
+  public:
+    explicit DroppedFiles(HDROP drop) : drop_(drop) {}
+    ~DroppedFiles() { DragFinish(drop_); }
+    DroppedFiles(const DroppedFiles&) = delete;
+    DroppedFiles& operator=(const DroppedFiles&) = delete;
+
+  private:
+    HDROP drop_;
+};
+
 }  // namespace
+
+// Marks the form busy for one command. Messages are still dispatched while
+// it runs (a modal box or dialog has its own loop), so a posted click, drop
+// or close could otherwise act in the middle of it. A close that came
+// meanwhile is carried out once the command is over.
+class BusyScope {
+  public:
+    explicit BusyScope(TForm1& form) : form_(form) { form_.busy_ = true; }
+    ~BusyScope() {
+        form_.busy_ = false;
+        if (form_.close_asked_ && form_.handle_) PostMessageW(form_.handle_, WM_CLOSE, 0, 0);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    TForm1& form_;
+};
 
 void register_form_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
@@ -134,7 +142,7 @@ void TForm1::ApplyLayout(int dpi) {
 }
 
 SIZE TForm1::FrameSize() const {
-    return frame_size({Scale(kClientWidth), Scale(kClientHeight)},
+    return frame_size({Scale(kClientWidth), Scale(kClientHeight)}, kFormStyle,
                       static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)), dpi_);
 }
 
@@ -172,6 +180,8 @@ bool TForm1::PreTranslateMessage(MSG& message) {
 }
 
 void TForm1::Button1Click() {
+    if (busy_) return;
+    const BusyScope busy(*this);
     if (const auto chosen = dlgOpen.choose(handle_, source_name_)) {
         source_name_ = *chosen;
         EnableWindow(Button2, TRUE);
@@ -180,23 +190,48 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+    if (busy_) return;
+    const BusyScope busy(*this);
     EnableWindow(handle_, FALSE);
     std::wstring failure;
     bool failed = false;
+    std::vector<std::wstring> left_out;
     try {
-        converter_.convert(source_name_);
+        left_out = converter_.convert(source_name_);
     } catch (const std::exception& e) {
         failed = true;
         failure = to_wide(e.what());
     }
     EnableWindow(handle_, TRUE);
     boxes_.completion(handle_);
-    if (failed) boxes_.error(handle_, failure);
+    if (failed) {
+        boxes_.error(handle_, failure);
+    } else if (!left_out.empty()) {
+        boxes_.findings(handle_, left_out);
+    }
+}
+
+void TForm1::FormDropFiles(HDROP drop) {
+    const DroppedFiles finished(drop);
+    if (busy_ || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return;
+    std::wstring path(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+    if (path.empty() ||
+        DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1)) != path.size())
+        return;
+    // A folder is no page file; a name that is not there came from no Explorer.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    source_name_ = std::move(path);
+    EnableWindow(Button2, TRUE);
+    // Dropping does not activate the window: the focus goes to 参照 when it is.
+    last_focus_ = Button1;
+    if (GetActiveWindow() == handle_) SetFocus(Button1);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_CREATE: {
+            DragAcceptFiles(handle_, TRUE);
             CreateControls();
             ApplyLayout(window_dpi(handle_));
             const SIZE frame = FrameSize();
@@ -236,7 +271,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                 SetFocus(Button1);
             }
             return 0;
+        case WM_DROPFILES:
+            FormDropFiles(reinterpret_cast<HDROP>(wparam));
+            return 0;
         case WM_CLOSE:
+            // The task bar closes the program through the application window
+            // even while a box of a run is up: the run's boxes finish first.
+            if (busy_) {
+                close_asked_ = true;
+                return 0;
+            }
             DestroyWindow(handle_);
             return 0;
         case WM_DESTROY:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// shellapi.h needs the types windows.h declares.
+#include <shellapi.h>
 
 #include <string>
 
@@ -29,6 +31,8 @@ class TForm1 {
 
     void Button1Click();  // browse
     void Button2Click();  // convert
+    // Files dropped from Explorer: a single file is taken as a confirmed browse.
+    void FormDropFiles(HDROP drop);
 
     HWND Handle() const { return handle_; }
     const std::wstring& SourceName() const { return source_name_; }
@@ -58,6 +62,11 @@ class TForm1 {
     HWND last_focus_ = nullptr;
     GdiFont font_;
     std::wstring source_name_;
+    // A run with its boxes, or the open dialog, is under way: every other
+    // command waits for it, and a close asked for meanwhile comes after it.
+    bool busy_ = false;
+    bool close_asked_ = false;
+    friend class BusyScope;
 };
 
 // Registers the window class once per process. It has no icon: the title

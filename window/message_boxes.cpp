@@ -1,7 +1,12 @@
 #include "message_boxes.h"
 
+#include <stdexcept>
+
 #include "app_texts.h"
+#include "finding_lines_ja.h"
+#include "findings_dialog.h"
 #include "form_texts.h"
+#include "platform/wide_text.h"
 
 namespace qel::window {
 
@@ -18,6 +23,19 @@ void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
     if (was_enabled) {
         EnableWindow(form, TRUE);
         SetActiveWindow(form);
+    }
+}
+
+void SystemMessageBoxes::findings(HWND owner, const std::vector<std::wstring>& lines) {
+    std::wstring text = to_wide(kLeftOutHeading);
+    for (const auto& line : lines) text += L"\r\n" + line;
+    try {
+        FindingsDialog box(owner, kDoneCaption, text);
+        box.ShowModal();
+    } catch (const std::exception&) {
+        // Our own box could not be made: the system's shows the same text,
+        // without scrolling, rather than nothing.
+        MessageBoxW(owner, text.c_str(), kDoneCaption, MB_OK | MB_ICONWARNING);
     }
 }
 

@@ -11,6 +11,7 @@ class SystemMessageBoxes final : public MessageBoxes {
         : title_(std::move(application_title)), application_(application) {}
     void completion(HWND owner) override;
     void error(HWND owner, const std::wstring& text) override;
+    void findings(HWND owner, const std::vector<std::wstring>& lines) override;
 
   private:
     std::wstring title_;

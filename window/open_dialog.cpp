@@ -35,7 +35,9 @@ UINT_PTR CALLBACK place_dialog(HWND hook, UINT message, WPARAM, LPARAM lparam) {
 
 std::optional<std::wstring> TOpenDialog::choose(HWND owner, const std::wstring& previous) {
     std::vector<wchar_t> file(kPathCapacity, L'\0');
-    previous.copy(file.data(), std::min<std::size_t>(previous.size(), file.size() - 1));
+    // A dropped file's path may be longer than the box holds: it starts
+    // empty then, rather than with another, cut-off name to confirm.
+    if (previous.size() < file.size()) previous.copy(file.data(), previous.size());
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -48,7 +50,9 @@ std::optional<std::wstring> TOpenDialog::choose(HWND owner, const std::wstring& 
     ofn.Flags =
         OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_ENABLEHOOK;
     ofn.lpfnHook = place_dialog;
-    if (!GetOpenFileNameW(&ofn)) return std::nullopt;  // cancelled, or the dialog failed
+    // Cancelled, or failed: a typed name longer than the box holds fails
+    // with FNERR_BUFFERTOOSMALL and is not confirmed either.
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
     filter_index_ = static_cast<int>(ofn.nFilterIndex);
     return std::wstring(file.data());
 }

@@ -7,7 +7,7 @@ namespace qel::window {
 // Runs the conversion in the folder that holds the program.
 class PageFileConverter final : public Converter {
   public:
-    void convert(const std::wstring& source) override;
+    std::vector<std::wstring> convert(const std::wstring& source) override;
 };
 
 }  // namespace qel::window

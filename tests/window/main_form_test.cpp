@@ -3,16 +3,25 @@
 
 #include "main_form.h"
 
+// DROPFILES, what the shell hands over on a drop.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_texts.h"
 #include "application_window.h"
+#include "findings_dialog.h"
 #include "form_texts.h"
 #include "gdi_font.h"
+#include "message_boxes.h"
+#include "open_dialog.h"
+#include "test_support.h"
 
 namespace qel::window {
 namespace {
@@ -20,23 +29,37 @@ namespace {
 struct FakeDialog : FileDialog {
     std::optional<std::wstring> answer;
     std::vector<std::wstring> previous_seen;
-    std::optional<std::wstring> choose(HWND, const std::wstring& previous) override {
+    std::function<void(HWND)> while_up;  // as FakeBoxes: the owner disabled meanwhile
+    std::optional<std::wstring> choose(HWND owner, const std::wstring& previous) override {
         previous_seen.push_back(previous);
+        EnableWindow(owner, FALSE);
+        if (while_up) while_up(owner);
+        EnableWindow(owner, TRUE);
         return answer;
     }
 };
 
+// Each box is modal as the real ones are: the form is disabled while it is
+// up, and messages are dispatched meanwhile (the test's `while_up` may post
+// some), then the form is enabled again.
 struct FakeBoxes : MessageBoxes {
-    HWND form = nullptr;
-    std::vector<std::wstring> shown;  // "done", or the error text
-    std::vector<bool> form_enabled;
-    void completion(HWND owner) override {
-        shown.push_back(L"done");
+    std::vector<std::wstring> shown;  // "done", the error text, or "findings"
+    std::vector<bool> form_enabled;   // as each box comes up
+    std::vector<std::vector<std::wstring>> findings_lines;
+    std::function<void(HWND)> while_up;
+    void show(HWND owner, std::wstring what) {
+        shown.push_back(std::move(what));
         form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+        const bool was_enabled = IsWindowEnabled(owner) != FALSE;
+        EnableWindow(owner, FALSE);
+        if (while_up) while_up(owner);
+        if (was_enabled) EnableWindow(owner, TRUE);
     }
-    void error(HWND owner, const std::wstring& text) override {
-        shown.push_back(text);
-        form_enabled.push_back(IsWindowEnabled(owner) != FALSE);
+    void completion(HWND owner) override { show(owner, L"done"); }
+    void error(HWND owner, const std::wstring& text) override { show(owner, text); }
+    void findings(HWND owner, const std::vector<std::wstring>& lines) override {
+        findings_lines.push_back(lines);
+        show(owner, L"findings");
     }
 };
 
@@ -45,10 +68,12 @@ struct FakeConverter : Converter {
     std::vector<bool> form_enabled;
     HWND form = nullptr;
     std::string failure;
-    void convert(const std::wstring& source) override {
+    std::vector<std::wstring> left_out;
+    std::vector<std::wstring> convert(const std::wstring& source) override {
         sources.push_back(source);
         form_enabled.push_back(IsWindowEnabled(form) != FALSE);
         if (!failure.empty()) throw std::runtime_error(failure);
+        return left_out;
     }
 };
 
@@ -282,6 +307,137 @@ TEST_F(MainForm, FailedConvertShowsCompletionBeforeError) {
     EXPECT_EQ(converter.sources.size(), 2u);
 }
 
+TEST_F(MainForm, FindingsOfASuccessfulRunFollowTheCompletionBox) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.left_out = {L"StaticButton4, StaticButton5: 変換されていません", L"Page2: ..."};
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"done", L"findings"}));
+    EXPECT_EQ(boxes.findings_lines, std::vector<std::vector<std::wstring>>{converter.left_out});
+    EXPECT_EQ(boxes.form_enabled, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+
+    // A failed run shows its error, never findings.
+    converter.failure = "ファイル C:\\app\\qel.dat を作成できません";
+    boxes.shown.clear();
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::wstring>{L"done", L"ファイル C:\\app\\qel.dat を作成できません"}));
+    EXPECT_EQ(boxes.findings_lines.size(), 1u);
+}
+
+// Screen readers and automation tools press buttons by message, also while a
+// run's box or the open dialog is up: nothing starts beneath it, and the
+// form stays disabled under it.
+TEST_F(MainForm, AClickWhileABoxOrTheDialogIsUpDoesNothing) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.left_out = {L"a line"};
+    int clicks = 0;
+    int depth = 0;  // a box or dialog shown from inside another one must not click again
+    std::vector<bool> enabled_after;
+    const auto click_both = [&](HWND owner) {
+        if (depth > 0) return;
+        ++depth;
+        PostMessageW(form->Button2, BM_CLICK, 0, 0);
+        PostMessageW(form->Button1, BM_CLICK, 0, 0);
+        pump();
+        ++clicks;
+        enabled_after.push_back(IsWindowEnabled(owner) != FALSE);
+        --depth;
+    };
+    boxes.while_up = click_both;
+    dialog.while_up = click_both;
+
+    form->Button2Click();  // completion, then findings
+    EXPECT_EQ(converter.sources.size(), 1u);
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);
+    converter.failure = "broken";
+    form->Button2Click();  // completion, then the error
+    EXPECT_EQ(converter.sources.size(), 2u);
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);
+    form->Button1Click();  // the open dialog
+    EXPECT_EQ(converter.sources.size(), 2u);
+    EXPECT_EQ(dialog.previous_seen.size(), 2u);
+
+    EXPECT_EQ(clicks, 5);
+    EXPECT_EQ(enabled_after, std::vector<bool>(5, false));
+    EXPECT_EQ(boxes.shown.size(), 4u);
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// Dropped from Explorer: the memory the shell hands over, as DragQueryFileW reads it.
+HGLOBAL dropped(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const auto& path : paths) names += path + L'\0';
+    names += L'\0';
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::memcpy(files + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+struct DropCase {
+    const char* name;
+    std::vector<const char*> paths;  // in the test's folder
+    bool taken;
+};
+
+void PrintTo(const DropCase& drop, std::ostream* out) { *out << drop.name; }
+
+class DropOnTheForm : public MainForm, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropOnTheForm, TakesASingleFileOnly) {
+    const qel::test::TempFolder folder;
+    qel::test::write_bytes(folder.file("pages.qpd"), "[Static]\r\n");
+    qel::test::write_bytes(folder.file("other.qpd"), "");
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::vector<std::wstring> paths;
+    for (const char* name : GetParam().paths) paths.push_back((folder.path() / name).wstring());
+    SetFocus(form->Button2);  // disabled: the focus stays where it was
+    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped(paths)), 0);
+    if (GetParam().taken) {
+        EXPECT_EQ(form->SourceName(), paths[0]);
+        EXPECT_TRUE(IsWindowEnabled(form->Button2));
+        EXPECT_EQ(GetFocus(), form->Button1);
+        form->Button2Click();
+        EXPECT_EQ(converter.sources, std::vector<std::wstring>{paths[0]});
+    } else {
+        EXPECT_EQ(form->SourceName(), L"");
+        EXPECT_FALSE(IsWindowEnabled(form->Button2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DropOnTheForm,
+                         testing::Values(DropCase{"OneFile", {"pages.qpd"}, true},
+                                         DropCase{"TwoFiles", {"pages.qpd", "other.qpd"}, false},
+                                         DropCase{"AFolder", {"sub"}, false},
+                                         DropCase{"Nothing", {}, false}),
+                         [](const testing::TestParamInfo<DropCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainForm, ADropWhileARunsBoxIsUpChangesNothing) {
+    const qel::test::TempFolder folder;
+    qel::test::write_bytes(folder.file("late.qpd"), "");
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    const std::wstring late = (folder.path() / "late.qpd").wstring();
+    boxes.while_up = [&](HWND owner) {
+        PostMessageW(owner, WM_DROPFILES, reinterpret_cast<WPARAM>(dropped({late})), 0);
+        pump();
+    };
+    dialog.while_up = boxes.while_up;
+    form->Button2Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\pages.qpd");
+    dialog.answer.reset();
+    form->Button1Click();
+    EXPECT_EQ(form->SourceName(), L"C:\\pages.qpd");
+}
+
 TEST_F(MainForm, KeysActOnTheButtons) {
     press(WM_CHAR, L'c');  // convert is disabled: nothing
     EXPECT_TRUE(converter.sources.empty());
@@ -301,6 +457,261 @@ TEST_F(MainForm, KeysActOnTheButtons) {
     EXPECT_EQ(converter.sources.size(), 1u);
     press(WM_SYSCHAR, L'c');
     EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+// Steps run one by one from inside the findings box's own loop, each once
+// the box is up and the step before has been handled; the last closes it.
+std::vector<std::function<void(HWND)>> box_steps;
+const wchar_t* box_class = kFindingsClass;
+
+void CALLBACK next_box_step(HWND, UINT, UINT_PTR timer, DWORD) {
+    const HWND box = FindWindowW(box_class, nullptr);
+    if (!box || !IsWindowVisible(box)) return;
+    if (box_steps.empty()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    const auto step = std::move(box_steps.front());
+    box_steps.erase(box_steps.begin());
+    step(box);
+}
+
+void show_findings(HWND form, const std::vector<std::wstring>& lines,
+                   std::vector<std::function<void(HWND)>> steps) {
+    box_steps = std::move(steps);
+    box_class = kFindingsClass;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, next_box_step);
+    SystemMessageBoxes(L"qelconv", nullptr).findings(form, lines);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(box_steps.empty()) << "the box closed before every step had run";
+    EXPECT_EQ(FindWindowW(kFindingsClass, nullptr), nullptr);
+}
+
+HWND child_of_class(HWND box, const wchar_t* window_class, DWORD style = 0) {
+    struct Search {
+        const wchar_t* window_class;
+        DWORD style;
+        HWND found;
+    } search{window_class, style, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            if (_wcsicmp(name, s->window_class) != 0 ||
+                (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & s->style) != s->style)
+                return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring whole_text_of(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)), L'\0');
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size() + 1));
+    return text;
+}
+
+// Lines of text the edit control shows at once.
+int visible_lines(HWND edit) {
+    const HDC dc = GetDC(edit);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT format{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    return (format.bottom - format.top) / metrics.tmHeight;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+RECT work_area() {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+void press_in_box(HWND target, WPARAM key) { PostMessageW(target, WM_KEYDOWN, key, 0); }
+
+const std::wstring kHeading = L"一部の項目が変換されませんでした。";
+
+TEST_F(MainForm, FindingsBoxShowsEveryLineOverTheDisabledForm) {
+    const std::vector<std::wstring> lines{
+        L"StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした",
+        L"Page2, Page2Button0（ボタンのセクション 1 個を含む）: Page1 "
+        L"がなく、そこでページが終わるため、変換されませんでした"};
+    HWND seen = nullptr;
+    show_findings(
+        form->Handle(), lines, {[&](HWND box) {
+            seen = box;
+            EXPECT_EQ(text_of(box), L"qelConv");
+            EXPECT_EQ(GetWindow(box, GW_OWNER), form->Handle());
+            EXPECT_FALSE(IsWindowEnabled(form->Handle()));
+            const HWND icon = child_of_class(box, L"Static", SS_ICON);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+            const HWND edit = child_of_class(box, L"Edit", ES_MULTILINE | ES_READONLY);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(whole_text_of(edit), kHeading + L"\r\n" + lines[0] + L"\r\n" + lines[1]);
+            // Short: every line in sight at once, no scrolling needed.
+            const auto shown_lines = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+            EXPECT_GE(shown_lines, 3);
+            EXPECT_GE(visible_lines(edit), shown_lines);
+            EXPECT_FALSE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL);
+            EXPECT_TRUE(inside(window_rect_of(box), work_area()));
+            const HWND ok = child_of_class(box, L"Button");
+            EXPECT_EQ(text_of(ok), L"OK");
+            EXPECT_EQ(GetFocus(), ok);
+            press_in_box(ok, VK_RETURN);
+        }});
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(IsWindow(seen));
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// A list far longer than the screen: the box stays within two thirds of it,
+// the text scrolls, and all of it is there to scroll to and copy.
+TEST_F(MainForm, FindingsBoxScrollsALongListAndCopiesAllOfIt) {
+    std::vector<std::wstring> lines;
+    std::wstring expected = kHeading;
+    for (int n = 0; n < 400; ++n) {
+        lines.push_back(L"Page" + std::to_wstring(n) + L"Button0: " + std::wstring(150, L'値'));
+        expected += L"\r\n" + lines.back();
+    }
+    show_findings(form->Handle(), lines,
+                  {[&](HWND box) {
+                       const RECT work = work_area();
+                       const RECT outer = window_rect_of(box);
+                       EXPECT_TRUE(inside(outer, work));
+                       EXPECT_LE(outer.right - outer.left, (work.right - work.left) * 2 / 3 + 1);
+                       EXPECT_LE(outer.bottom - outer.top, (work.bottom - work.top) * 2 / 3 + 1);
+                       const HWND edit = child_of_class(box, L"Edit");
+                       EXPECT_EQ(whole_text_of(edit), expected);
+                       EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL);
+                       EXPECT_LT(visible_lines(edit), SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+                       // Ctrl+C with nothing selected copies the whole text, as a message box does.
+                       BYTE keys[256] = {};
+                       GetKeyboardState(keys);
+                       keys[VK_CONTROL] = 0x80;
+                       SetKeyboardState(keys);
+                       press_in_box(child_of_class(box, L"Button"), 'C');
+                   },
+                   [&](HWND box) {
+                       BYTE keys[256] = {};
+                       GetKeyboardState(keys);
+                       keys[VK_CONTROL] = 0;
+                       SetKeyboardState(keys);
+                       ASSERT_TRUE(OpenClipboard(nullptr));
+                       const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+                       const std::wstring copied =
+                           data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+                       if (data) GlobalUnlock(data);
+                       CloseClipboard();
+                       EXPECT_EQ(copied, expected);
+                       press_in_box(child_of_class(box, L"Button"), VK_ESCAPE);
+                   }});
+}
+
+// Moved to a monitor of 144 DPI, the box takes the suggested rectangle and
+// scales its font, icon and button.
+TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
+    if (screen_dpi() != 96)
+        GTEST_SKIP() << "the sizes are those at 96 DPI; this screen has " << screen_dpi();
+    show_findings(form->Handle(), {L"Page51: 番号が 50 を超えているため、変換されませんでした"},
+                  {[&](HWND box) {
+                      const HWND ok = child_of_class(box, L"Button");
+                      EXPECT_EQ(window_rect_of(ok).right - window_rect_of(ok).left, 75);
+                      RECT suggested{40, 30, 40 + 700, 30 + 400};
+                      SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                                   reinterpret_cast<LPARAM>(&suggested));
+                      const RECT outer = window_rect_of(box);
+                      EXPECT_EQ(outer.left, 40);
+                      EXPECT_EQ(outer.right - outer.left, 700);
+                      EXPECT_EQ(outer.bottom - outer.top, 400);
+                      const RECT button = window_rect_of(ok);
+                      EXPECT_EQ(button.right - button.left, 113);  // 75 × 1.5, rounded
+                      EXPECT_EQ(button.bottom - button.top, 38);   // 25 × 1.5, rounded
+                      LOGFONTW font{};
+                      GetObjectW(reinterpret_cast<HFONT>(
+                                     SendMessageW(child_of_class(box, L"Edit"), WM_GETFONT, 0, 0)),
+                                 sizeof font, &font);
+                      EXPECT_EQ(font.lfHeight, -18);
+                      PostMessageW(box, WM_CLOSE, 0, 0);  // the close box
+                  }});
+}
+
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The real open dialog, `previous` in its file-name box; the steps run once it is up.
+std::optional<std::wstring> choose_in_real_dialog(HWND owner, const std::wstring& previous,
+                                                  std::vector<std::function<void(HWND)>> steps) {
+    box_steps = std::move(steps);
+    box_class = L"#32770";
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, next_box_step);
+    TOpenDialog dialog;
+    const auto chosen = dialog.choose(owner, previous);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(box_steps.empty()) << "the dialog closed before every step had run";
+    return chosen;
+}
+
+constexpr int kFileNameBox = 0x47C;
+
+// A full path of exactly `length` characters in the temporary folder.
+std::wstring path_of_length(const std::filesystem::path& folder, std::size_t length) {
+    std::wstring path = folder.wstring() + L"\\";
+    path += std::wstring(length - path.size() - 4, L'n') + L".qpd";
+    return path;
+}
+
+// Types `typed` into the dialog's file-name box and confirms it; `offered`
+// receives what the box held before.
+std::function<void(HWND)> confirm_typed(const std::wstring& typed, std::wstring& offered) {
+    return [typed, &offered](HWND dialog) {
+        offered = text_of(GetDlgItem(dialog, kFileNameBox));
+        SetWindowTextW(GetDlgItem(dialog, kFileNameBox), typed.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    };
+}
+
+// The file-name box holds 260 characters with the terminating null: a
+// dropped path longer than that is not offered cut short, and the longest
+// name that fits is confirmed whole.
+TEST_F(MainForm, OpenDialogOffersNoNameCutShort) {
+    const qel::test::TempFolder folder;
+    const std::wstring longest = path_of_length(folder.path(), kPathCapacity - 1);
+    const std::wstring too_long = path_of_length(folder.path(), kPathCapacity + 40);
+    std::wstring offered;
+    EXPECT_EQ(choose_in_real_dialog(form->Handle(), too_long, {confirm_typed(longest, offered)}),
+              longest);
+    EXPECT_EQ(offered, L"");
+    EXPECT_EQ(choose_in_real_dialog(form->Handle(), longest, {confirm_typed(longest, offered)}),
+              longest);
+    // The dialog opens the folder and shows the name alone.
+    EXPECT_EQ(offered, std::filesystem::path(longest).filename().wstring());
+}
+
+// A typed name longer than the box: the dialog fails, which is no confirmation.
+TEST_F(MainForm, OpenDialogTypedNameOverTheBoxIsNotConfirmed) {
+    if (under_wine())
+        GTEST_SKIP() << "Wine 8's open dialog crashes on a typed name over 260 characters";
+    const qel::test::TempFolder folder;
+    std::wstring offered;
+    EXPECT_EQ(choose_in_real_dialog(
+                  form->Handle(), L"",
+                  {confirm_typed(path_of_length(folder.path(), kPathCapacity + 40), offered)}),
+              std::nullopt);
 }
 
 // The face GDI really gives for a request, and the width of `text` in it.
@@ -361,6 +772,54 @@ TEST(ApplicationWindow, CarriesTitleAndIconAndHandsCloseToTheForm) {
     SendMessageW(app.Handle(), WM_CLOSE, 0, 0);  // closing from the task bar
     pump();
     EXPECT_FALSE(IsWindow(form.Handle()));
+}
+
+// The task bar closes the program through the application window, also
+// while a box of a run or the open dialog is up: that box, and the error box
+// of a failed run, are seen to the end; the program closes after them.
+TEST(ApplicationWindow, ClosingFromTheTaskBarWaitsForTheRunsBoxes) {
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    TApplication app(GetModuleHandleW(nullptr), L"qelconv", icon, icon);
+    FakeDialog dialog;
+    FakeBoxes boxes;
+    FakeConverter converter;
+    register_form_class(GetModuleHandleW(nullptr));
+    TForm1 form(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false,
+                app.Handle());
+    app.SetMainForm(form.Handle());
+    converter.form = form.Handle();
+    const HWND handle = form.Handle();
+    std::vector<bool> alive;
+    const auto close_from_task_bar = [&](HWND owner) {
+        SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        pump();
+        alive.push_back(IsWindow(owner) != FALSE);
+    };
+    dialog.answer = L"C:\\pages.qpd";
+    dialog.while_up = close_from_task_bar;
+    form.Button1Click();
+    EXPECT_EQ(alive, std::vector<bool>{true});
+    pump();
+    ASSERT_FALSE(IsWindow(handle));  // closed once the dialog was
+
+    TForm1 second(GetModuleHandleW(nullptr), FormServices{dialog, boxes, converter}, false,
+                  app.Handle());
+    app.SetMainForm(second.Handle());
+    converter.form = second.Handle();
+    dialog.while_up = nullptr;
+    second.Button1Click();
+    converter.failure = "ファイル C:\\app\\BTN.STATIC.BIN を作成できません";
+    boxes.while_up = [&](HWND owner) {
+        if (boxes.shown.size() == 1) close_from_task_bar(owner);  // during 完了です
+        alive.push_back(IsWindow(owner) != FALSE);
+    };
+    const HWND second_handle = second.Handle();
+    second.Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{
+                               L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
+    EXPECT_EQ(alive, (std::vector<bool>{true, true, true, true}));
+    pump();
+    EXPECT_FALSE(IsWindow(second_handle));
 }
 
 struct TitleCase {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -256,6 +257,10 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(form) != FALSE; }));
     EXPECT_EQ(program.names(), (std::vector<std::string>{"qel.dat", "qelConv.exe"}));
+    // A clean page file: the completion box alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(find_window(app.id(), L"TFindingsBox"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(form));
 
     // The same bytes as the console tool writes.
     const TempFolder cli_out;
@@ -307,6 +312,188 @@ TEST(WindowDriver, BrowseConvertAndFailAsAPersonWould) {
 
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_exit(20000), std::optional<DWORD>(0));
+}
+
+// A page file with a gap in its static buttons and a page missing.
+std::string page_file_with_gaps() {
+    std::string file = "[Static]\r\nPageName=Top\r\n";
+    for (const char* name :
+         {"StaticButton0", "StaticButton1", "StaticButton2", "StaticButton4", "StaticButton5"})
+        file += qel::test::button_section(name, qel::test::sample_button_values(1));
+    file += "[Page0]\r\nPageName=P\r\n[Page2]\r\nPageName=R\r\n" +
+            qel::test::button_section("Page2Button0", qel::test::sample_button_values(2)) +
+            "[Settings]\r\nx=1\r\n";
+    return file;
+}
+
+// The edit control's text, asked for across the process boundary.
+std::wstring edit_text(HWND box) {
+    HWND edit = nullptr;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            if (_wcsicmp(class_of(w).c_str(), L"Edit") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&edit));
+    if (!edit) return L"";
+    std::vector<wchar_t> text(static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) +
+                              1);
+    SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+// The program under test, copied into a folder of its own, with a page file
+// chosen through the real open dialog.
+struct Started {
+    TempFolder program;
+    TempFolder input;
+    std::unique_ptr<Process> app;
+    HWND form = nullptr;
+    HWND button1 = nullptr;
+    HWND button2 = nullptr;
+    HWND application = nullptr;
+
+    explicit Started(const std::string& page_file) {
+        const std::filesystem::path exe = program.path() / L"qelConv.exe";
+        if (!CopyFileW(std::filesystem::path(QELCONV_EXE).c_str(), exe.c_str(), FALSE))
+            throw std::runtime_error("cannot copy the program");
+        qel::test::write_bytes(input.file("pages.qpd"), page_file);
+        app = std::make_unique<Process>(exe.wstring());
+        if (!wait_for([&] { return (form = find_window(app->id(), L"TForm1")) != nullptr; }))
+            throw std::runtime_error("no window");
+        button1 = GetDlgItem(form, kButton1);
+        button2 = GetDlgItem(form, kButton2);
+        application = GetWindow(form, GW_OWNER);
+    }
+
+    HWND wait_box(const std::wstring& window_class = L"#32770", HWND except = nullptr) const {
+        HWND box = nullptr;
+        wait_for([&] { return (box = find_window(app->id(), window_class, except)) != nullptr; });
+        return box;
+    }
+
+    void choose_page_file() const {
+        click(button1);
+        const HWND dialog = wait_box();
+        ASSERT_NE(dialog, nullptr);
+        const std::wstring chosen = std::filesystem::path(input.file("pages.qpd")).wstring();
+        SendMessageW(GetDlgItem(dialog, kFileNameBox), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(chosen.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(button2) != FALSE; }));
+    }
+};
+
+TEST(WindowDriver, TellsWhatARunLeftOutAfterTheCompletionBox) {
+    const Started s(page_file_with_gaps());
+    s.choose_page_file();
+    click(s.button2);
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    const auto done_texts = static_texts(done);
+    EXPECT_NE(std::find(done_texts.begin(), done_texts.end(), L"完了です"), done_texts.end());
+    EXPECT_FALSE(has_icon(done));
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+
+    const HWND findings = s.wait_box(L"TFindingsBox");
+    ASSERT_NE(findings, nullptr);
+    EXPECT_EQ(text_of(findings), L"qelConv");
+    EXPECT_EQ(GetWindow(findings, GW_OWNER), s.form);
+    EXPECT_TRUE(has_icon(findings));
+    EXPECT_FALSE(IsWindowEnabled(s.form));
+    EXPECT_EQ(edit_text(findings),
+              L"一部の項目が変換されませんでした。\r\n"
+              L"StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした\r\n"
+              L"Page2, Page2Button0（ボタンのセクション 1 個を含む）: Page1 "
+              L"がなく、そこでページが終わるため、変換されませんでした");
+    PostMessageW(findings, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+    EXPECT_EQ(s.program.names(), (std::vector<std::string>{"qel.dat", "qelConv.exe"}));
+
+    // The same page file, but the run fails: its error, and no findings.
+    std::filesystem::create_directory(s.program.path() / "BTN.STATIC.BIN");
+    click(s.button2);
+    const HWND second = s.wait_box();
+    ASSERT_NE(second, nullptr);
+    PostMessageW(second, WM_COMMAND, IDOK, 0);
+    HWND error = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        error = find_window(s.app->id(), L"#32770", second);
+        return error && text_of(error) == L"qelconv";
+    }));
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(find_window(s.app->id(), L"TFindingsBox"), nullptr);
+
+    PostMessageW(s.form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
+}
+
+// Screen readers and automation tools press buttons by message: a click on
+// 変換 while the open dialog or 完了です is up starts nothing.
+TEST(WindowDriver, AClickUnderTheDialogOrABoxStartsNothing) {
+    const Started s(page_file());
+    s.choose_page_file();
+
+    click(s.button1);
+    const HWND dialog = s.wait_box();
+    ASSERT_NE(dialog, nullptr);
+    click(s.button2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(find_window(s.app->id(), L"#32770", dialog), nullptr);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowEnabled(s.form));
+    EXPECT_EQ(s.program.names(), std::vector<std::string>{"qelConv.exe"});
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+
+    click(s.button2);
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    click(s.button2);
+    click(s.button1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(find_window(s.app->id(), L"#32770", done), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(s.form));
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(find_window(s.app->id(), L"#32770"), nullptr);
+
+    PostMessageW(s.form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
+}
+
+// Closing from the task bar while 完了です of a failed run is up: the box
+// stays, the error box follows it, and then the program ends.
+TEST(WindowDriver, ClosingFromTheTaskBarLetsAFailedRunShowItsError) {
+    const Started s(page_file());
+    s.choose_page_file();
+    std::filesystem::create_directory(s.program.path() / "BTN.STATIC.BIN");
+    click(s.button2);
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(class_of(s.application), L"TApplication");
+    PostMessageW(s.application, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(IsWindow(done) && IsWindowVisible(done));
+    EXPECT_TRUE(IsWindow(s.form));
+    EXPECT_EQ(s.app->wait_exit(0), std::nullopt);
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    HWND error = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        error = find_window(s.app->id(), L"#32770", done);
+        return error && text_of(error) == L"qelconv";
+    }));
+    const auto error_texts = static_texts(error);
+    EXPECT_TRUE(std::any_of(error_texts.begin(), error_texts.end(), [](const std::wstring& t) {
+        return t.ends_with(L"\\BTN.STATIC.BIN を作成できません.");
+    }));
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#include "finding_lines_ja.h"
+
+#include <gtest/gtest.h>
+
+#include "conversion_run.h"
+#include "test_support.h"
+
+namespace qel {
+namespace {
+
+SectionNames named(const std::vector<std::string>& names) {
+    SectionNames out;
+    for (const auto& name : names) out.add(name);
+    return out;
+}
+
+Finding finding(FindingKind kind, const std::vector<std::string>& sections) {
+    Finding f;
+    f.kind = kind;
+    f.sections = named(sections);
+    return f;
+}
+
+struct LineCase {
+    const char* name;
+    Finding finding;
+    std::string line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class UserFindingLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(UserFindingLine, TellsWhatWasLeftOutInJapanese) {
+    EXPECT_EQ(user_finding_lines({GetParam().finding}), std::vector<std::string>{GetParam().line});
+}
+
+LineCase gap(const char* name, ListEnd end, std::vector<std::string> sections, std::string line) {
+    Finding f = finding(FindingKind::ButtonsAfterGap, sections);
+    f.end_section = "StaticButton3";
+    f.end = end;
+    return {name, f, std::move(line)};
+}
+
+LineCase page_end(const char* name, FindingKind kind, ListEnd end, std::uint64_t buttons,
+                  std::vector<std::string> sections, std::string line) {
+    Finding f = finding(kind, sections);
+    f.end_section = "Page2";
+    f.end = end;
+    f.button_sections = buttons;
+    return {name, f, std::move(line)};
+}
+
+LineCase keyed(const char* name, FindingKind kind, int position, std::string key, bool name_cut,
+               std::string line) {
+    Finding f = finding(kind, {"Page0Button1"});
+    f.position = position;
+    f.key = std::move(key);
+    f.value_bytes = 2111;
+    f.kept_bytes = 2047;
+    f.name_cut = name_cut;
+    f.keys_ignored = 2;
+    return {name, f, std::move(line)};
+}
+
+// "ツール1" in Shift-JIS, as a page file spells a section name.
+const std::string kToolSection =
+    "\x83\x63\x81\x5B\x83\x8B"
+    "1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UserFindingLine,
+    testing::Values(
+        gap("TwoAfterAGap", ListEnd::Missing, {"StaticButton4", "StaticButton5"},
+            "StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした"),
+        gap("ARunAfterAButtonWithoutKeys", ListEnd::NoKeys,
+            {"StaticButton4", "StaticButton5", "StaticButton6", "StaticButton9"},
+            "StaticButton4 … StaticButton6, StaticButton9: StaticButton3 "
+            "にキーがないため、変換されませんでした"),
+        page_end("EmptyPageName", FindingKind::UnnamedPage, ListEnd::EmptyPageName, 1,
+                 {"Page2", "Page2Button0"},
+                 "Page2, Page2Button0（ボタンのセクション 1 個を含む）: PageName "
+                 "が空で、そこでページが終わるため、変換されませんでした"),
+        page_end("NoPageName", FindingKind::UnnamedPage, ListEnd::NoPageName, 0, {"Page2"},
+                 "Page2: PageName がなく、そこでページが終わるため、変換されませんでした"),
+        page_end("AfterAMissingPage", FindingKind::AfterEndOfPages, ListEnd::Missing, 2,
+                 {"Page3", "Page3Button0", "Page3Button1"},
+                 "Page3, Page3Button0, Page3Button1（ボタンのセクション 2 個を含む）: Page2 "
+                 "がなく、そこでページが終わるため、変換されませんでした"),
+        page_end("OnlyButtonsAfterAnEmptyName", FindingKind::AfterEndOfPages,
+                 ListEnd::EmptyPageName, 1, {"Page4Button0"},
+                 "Page4Button0: Page2 の PageName "
+                 "が空で、そこでページが終わるため、変換されませんでした"),
+        page_end("NumberedOver50", FindingKind::NumberedOver50, ListEnd::Missing, 0, {"Page51"},
+                 "Page51: 番号が 50 を超えているため、変換されませんでした"),
+        keyed("KeysPast21", FindingKind::KeysPast21, -1, "", false,
+              "Page0Button1: 21 番目より後のキー 2 個は変換されませんでした"),
+        keyed("ValueCut", FindingKind::ValueCut, 4, "Param", false,
+              "Page0Button1: 値 4（キー Param）は 2111 バイトのうち 2047 "
+              "バイトまでしか変換されませんでした"),
+        keyed(
+            "PageNameCut", FindingKind::ValueCut, -1, "PageName", false,
+            "Page0Button1: PageName は 2111 バイトのうち 2047 バイトまでしか変換されませんでした"),
+        keyed("ValueShadowed", FindingKind::ValueShadowed, 7, "Path", false,
+              "Page0Button1: 値 7（キー "
+              "Path）は変換されませんでした（同じ名前の前の行の値が使われます）"),
+        keyed("NameCutShort", FindingKind::ValueShadowed, 20, "\x83\x4c\x81\x5b", true,
+              "Page0Button1: 値 20（キー "
+              "キー）は変換されませんでした（キーの一覧で名前が途中で切れるため、空になります）"),
+        LineCase{"RepeatedSections",
+                 finding(FindingKind::RepeatedSections, {"Page0", "", kToolSection}),
+                 "同じ名前のセクションの 2 つ目以降 3 "
+                 "個は変換されませんでした（最初のものだけが使われます）: "
+                 "Page0, (名前なし), ツール1"},
+        LineCase{"BrokenShiftJisShown", finding(FindingKind::NumberedOver50, {"Page\x83"}),
+                 "Page\\x83: 番号が 50 を超えているため、変換されませんでした"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// More sections than a finding names: the line says how many more there are.
+TEST(UserFindingLines, SayHowManyMoreThanTheNamedRanges) {
+    std::vector<std::string> every_other;
+    for (int n = 0; n < 2 * static_cast<int>(SectionNames::kMaxRanges) + 20; n += 2)
+        every_other.push_back("Page0Button" + std::to_string(n));
+    const Finding f = finding(FindingKind::NumberedOver50, every_other);
+    ASSERT_EQ(f.sections.unnamed, 10u);
+    const auto lines = user_finding_lines({f});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Page0Button126, ほか 10 個: 番号が 50 を超えている"),
+              std::string::npos)
+        << lines[0];
+}
+
+// Sections no conversion reads are no buttons of the user: no line for them.
+TEST(UserFindingLines, LeaveOutSectionsNoConversionReads) {
+    const auto lines = user_finding_lines({finding(FindingKind::UnreadSections, {"Settings"}),
+                                           finding(FindingKind::NumberedOver50, {"Page60"})});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"Page60: 番号が 50 を超えているため、変換されませんでした"});
+    EXPECT_TRUE(user_finding_lines({finding(FindingKind::UnreadSections, {"History"})}).empty());
+}
+
+// What a run returns, told: a gap in the static buttons and a missing page.
+TEST(UserFindingLines, OfARealRun) {
+    const test::TempFolder dir;
+    std::string file = "[Static]\r\nPageName=Top\r\n";
+    for (const char* name :
+         {"StaticButton0", "StaticButton1", "StaticButton2", "StaticButton4", "StaticButton5"})
+        file += test::button_section(name, test::sample_button_values(1));
+    file += "[Page0]\r\nPageName=P\r\n[Page2]\r\nPageName=R\r\n" +
+            test::button_section("Page2Button0", test::sample_button_values(2)) +
+            "[Settings]\r\nx=1\r\n";
+    test::write_bytes(dir.file("pages.qpd"), file);
+    const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
+    EXPECT_EQ(user_finding_lines(run.findings),
+              (std::vector<std::string>{
+                  "StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした",
+                  "Page2, Page2Button0（ボタンのセクション 1 個を含む）: Page1 "
+                  "がなく、そこでページが終わるため、変換されませんでした"}));
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,293 @@
+#include "findings_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "window_dpi.h"
+
+namespace qel::window {
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+// At 96 DPI.
+constexpr int kMargin = 12;
+constexpr int kGap = 10;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kMinTextWidth = 280;
+
+// The text is never wider or taller than this share of the monitor's work area.
+constexpr int kScreenShareNumerator = 2;
+constexpr int kScreenShareDenominator = 3;
+
+RECT work_area_of(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return monitor.rcWork;
+}
+
+bool copy_to_clipboard(HWND owner, const std::wstring& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory) return false;
+    if (void* target = GlobalLock(memory)) {
+        std::memcpy(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(owner)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    // The clipboard owns the memory once it has taken it.
+    const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!taken) GlobalFree(memory);
+    return taken;
+}
+
+}  // namespace
+
+void register_findings_class(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FindingsDialog::WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFindingsClass;
+    RegisterClassExW(&wc);
+}
+
+FindingsDialog::FindingsDialog(HWND owner, const std::wstring& caption, std::wstring text)
+    : owner_(owner), text_(std::move(text)) {
+    const auto instance = GetModuleHandleW(nullptr);
+    register_findings_class(instance);
+    handle_ = CreateWindowExW(kExStyle, kFindingsClass, caption.c_str(), kStyle, 0, 0, 0, 0, owner,
+                              nullptr, instance, this);
+    if (!handle_) throw std::runtime_error("the findings box could not be created");
+}
+
+FindingsDialog::~FindingsDialog() {
+    if (handle_) DestroyWindow(handle_);
+    if (icon_) DestroyIcon(icon_);
+}
+
+LRESULT CALLBACK FindingsDialog::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* dialog =
+            static_cast<FindingsDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        dialog->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+    }
+    auto* dialog = reinterpret_cast<FindingsDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!dialog) return DefWindowProcW(window, message, wparam, lparam);
+    const LRESULT result = dialog->HandleMessage(message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        dialog->handle_ = nullptr;
+    }
+    return result;
+}
+
+void FindingsDialog::ApplyDpi(int dpi) {
+    dpi_ = dpi;
+    font_ = create_form_font(dpi);
+    for (const HWND control : {text_box_, ok_})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    // The system's own warning icon, drawn for this size rather than stretched.
+    const int size = system_metric(SM_CXICON, dpi);
+    const auto icon =
+        static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, size, size, 0));
+    SendMessageW(icon_box_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (icon_) DestroyIcon(icon_);
+    icon_ = icon;
+}
+
+// Wide enough for the longest line, tall enough for every line, each within
+// its share of the work area; a longer text scrolls.
+SIZE FindingsDialog::ClientSizeForText() const {
+    const RECT work = work_area_of(owner_ ? owner_ : handle_);
+    const int icon = system_metric(SM_CXICON, dpi_);
+    const int scroll_bar = system_metric(SM_CXVSCROLL, dpi_);
+    const DWORD margins = static_cast<DWORD>(SendMessageW(text_box_, EM_GETMARGINS, 0, 0));
+    const int text_padding = LOWORD(margins) + HIWORD(margins) + scroll_bar + Scale(4);
+    const int chrome_width = 2 * Scale(kMargin) + icon + Scale(kGap) + text_padding;
+    const int chrome_height = 3 * Scale(kMargin) + Scale(kButtonHeight) + Scale(4);
+    const SIZE frame_box = frame_size({0, 0}, kStyle, kExStyle, dpi_);
+    const int frame_width = frame_box.cx;
+    const int frame_height = frame_box.cy;
+    const int screen_width =
+        (work.right - work.left) * kScreenShareNumerator / kScreenShareDenominator;
+    const int screen_height =
+        (work.bottom - work.top) * kScreenShareNumerator / kScreenShareDenominator;
+    const int max_width = std::max(Scale(kMinTextWidth), screen_width - chrome_width - frame_width);
+    const int max_height = std::max(icon, screen_height - chrome_height - frame_height);
+
+    const HDC dc = GetDC(handle_);
+    const HGDIOBJ old = SelectObject(dc, font_.get());
+    constexpr UINT kFormat = DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL | DT_CALCRECT;
+    RECT natural{0, 0, 0, 0};
+    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &natural, kFormat);
+    const int width = std::clamp(static_cast<int>(natural.right), Scale(kMinTextWidth), max_width);
+    RECT wrapped{0, 0, width, 0};
+    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &wrapped, kFormat | DT_WORDBREAK);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    // One line spare: the edit control may break a line where DrawText did not.
+    const int height =
+        std::clamp(static_cast<int>(wrapped.bottom + metrics.tmHeight), icon, max_height);
+    return {chrome_width + width, chrome_height + height};
+}
+
+void FindingsDialog::Layout() {
+    RECT client_rect{};
+    GetClientRect(handle_, &client_rect);
+    const int width = client_rect.right;
+    const int height = client_rect.bottom;
+    const int margin = Scale(kMargin);
+    const int icon = system_metric(SM_CXICON, dpi_);
+    const int button_width = Scale(kButtonWidth);
+    const int button_height = Scale(kButtonHeight);
+    SetWindowPos(icon_box_, nullptr, margin, margin, icon, icon, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int text_left = margin + icon + Scale(kGap);
+    SetWindowPos(text_box_, nullptr, text_left, margin, std::max(0, width - text_left - margin),
+                 std::max(0, height - 3 * margin - button_height), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(ok_, nullptr, width - margin - button_width, height - margin - button_height,
+                 button_width, button_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The scroll bar only when the text needs it. Measured with the bar
+    // shown: without it the text is wider and so never longer.
+    ShowScrollBar(text_box_, SB_VERT, TRUE);
+    ShowScrollBar(text_box_, SB_VERT,
+                  SendMessageW(text_box_, EM_GETLINECOUNT, 0, 0) > VisibleLines());
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+int FindingsDialog::VisibleLines() const {
+    const HDC dc = GetDC(text_box_);
+    const HGDIOBJ old = SelectObject(dc, font_.get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(text_box_, dc);
+    RECT format{};
+    SendMessageW(text_box_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    return metrics.tmHeight > 0 ? (format.bottom - format.top) / metrics.tmHeight : 0;
+}
+
+bool FindingsDialog::CopyShortcut(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != 'C' || GetKeyState(VK_CONTROL) >= 0 ||
+        (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
+        return false;
+    DWORD start = 0, end = 0;
+    SendMessageW(text_box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    // A selection in the text is the edit control's own to copy.
+    if (GetFocus() == text_box_ && start != end) return false;
+    copy_to_clipboard(handle_, text_);
+    return true;
+}
+
+void FindingsDialog::Close() {
+    closed_ = true;
+    // A sent message does not end the wait for a posted one: wake the loop.
+    PostMessageW(handle_, WM_NULL, 0, 0);
+}
+
+void FindingsDialog::ShowModal() {
+    const bool owner_enabled = owner_ && IsWindowEnabled(owner_);
+    if (owner_) EnableWindow(owner_, FALSE);
+    // Centred over the owner, kept inside the work area of its monitor.
+    const SIZE client = ClientSizeForText();
+    const SIZE outer = frame_size(client, kStyle, kExStyle, dpi_);
+    const RECT work = work_area_of(owner_ ? owner_ : handle_);
+    RECT over = work;
+    if (owner_) GetWindowRect(owner_, &over);
+    const auto centred = [](LONG from, LONG to, LONG size, LONG work_from, LONG work_to) {
+        return static_cast<int>(
+            std::clamp((from + to - size) / 2, work_from, std::max(work_from, work_to - size)));
+    };
+    const int left = centred(over.left, over.right, outer.cx, work.left, work.right);
+    const int top = centred(over.top, over.bottom, outer.cy, work.top, work.bottom);
+    SetWindowPos(handle_, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(handle_, SW_SHOW);
+    SetFocus(ok_);
+    MSG message{};
+    while (!closed_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) break;
+        if (got == 0) {
+            // Quitting: the box goes, and the loop outside sees the quit too.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (CopyShortcut(message) || IsDialogMessageW(handle_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The owner is enabled before the box goes, so that it, and not another
+    // program, becomes the active window.
+    if (owner_enabled) EnableWindow(owner_, TRUE);
+    DestroyWindow(handle_);
+}
+
+LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CREATE: {
+            const auto instance =
+                reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE));
+            icon_box_ = CreateWindowExW(0, L"STATIC", nullptr,
+                                        WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0,
+                                        0, 0, handle_, nullptr, instance, nullptr);
+            // Word-wrapped (no horizontal scrolling), so no line is cut at the side.
+            text_box_ =
+                CreateWindowExW(0, L"EDIT", nullptr,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
+                                    ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
+                                0, 0, 0, 0, handle_, nullptr, instance, nullptr);
+            ok_ = CreateWindowExW(
+                0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
+                0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+            if (!icon_box_ || !text_box_ || !ok_) return -1;
+            // No limit: the default one would cut a long text.
+            SendMessageW(text_box_, EM_SETLIMITTEXT, 0, 0);
+            SetWindowTextW(text_box_, text_.c_str());
+            ApplyDpi(window_dpi(owner_ ? owner_ : handle_));
+            return 0;
+        }
+        case WM_SIZE:
+            Layout();
+            return 0;
+        case WM_DPICHANGED: {
+            const RECT suggested = *reinterpret_cast<const RECT*>(lparam);
+            ApplyDpi(HIWORD(wparam));
+            SetWindowPos(handle_, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout();
+            return 0;
+        }
+        case DM_GETDEFID:
+            return MAKELRESULT(IDOK, DC_HASDEFID);
+        case WM_COMMAND:
+            // OK, Enter (IDOK) and Esc (IDCANCEL) all close it.
+            if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) Close();
+            return 0;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            return DefWindowProcW(handle_, message, wparam, lparam);
+    }
+}
+
+}  // namespace qel::window
