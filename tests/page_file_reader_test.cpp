@@ -130,8 +130,9 @@ TEST(PageFileReader, DuplicateKeyNamesBothReadTheFirstValue) {
                  : i == 2 ? "first"
                           : "1") +
                 "\r\n";
+    const PageFileReader reader(file);
     ButtonRecord r;
-    ASSERT_TRUE(PageFileReader(file).read_button("B", r));
+    ASSERT_TRUE(reader.read_button("B", r));
     EXPECT_EQ(r.text(TextField::BCAP), "first");
     EXPECT_EQ(r.text(TextField::BPRM), "first");
 }

@@ -85,8 +85,10 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     std::uint64_t line_begin = 0;  // file offset where the current line starts
     std::size_t header_at = 0;     // where the current header line's '[' stands in buffer_
     char* buffer = reserve(std::max(block_bytes_, start.size()));
-    std::memcpy(buffer, start.data(), start.size());
-    sums_.feed(start);
+    if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
+        std::memcpy(buffer, start.data(), start.size());
+        sums_.feed(start);
+    }
     std::size_t have = start.size();
     std::size_t kept = 0;  // bytes of a header line carried over, at buffer_[0]
     for (;;) {
