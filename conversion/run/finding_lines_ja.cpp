@@ -48,7 +48,7 @@ std::string key_named(const Finding& f) {
 }
 
 std::string finding_line(const Finding& f) {
-    const std::string names = name_list(f.sections);
+    std::string names = name_list(f.sections);
     switch (f.kind) {
         case FindingKind::ButtonsAfterGap:
             return names + ": " + shown_name(f.end_section) +
