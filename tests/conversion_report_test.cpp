@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "check_command.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "scripted_file_system.h"
 #include "test_support.h"
 
 namespace qel {
@@ -276,6 +279,43 @@ TEST(Report, FailsAsTheRunFails) {
     } catch (const ListIndexOutOfRange& e) {
         EXPECT_EQ(e.what(), run_message);
     }
+}
+
+// A page file rewritten in place while it is checked, with the same length
+// and every byte the check reads back matching what it indexed (the write
+// lands before the first pass reads past the start): only the file's stamp
+// tells, and the check says so rather than report on a mixture.
+TEST(Report, PageFileRewrittenWhileCheckedIsRefused) {
+    const std::string file = page("Static", "Top") + buttons("StaticButton", 0, 2);
+    std::string same_length = file;
+    for (char& c : same_length)
+        if (c >= '0' && c <= '8') ++c;
+    const TempFolder dir;
+    const std::string path = dir.file("pages.qpd");
+    test::write_bytes(path, file);
+    test::ScriptedFileSystem files;
+    int reads = 0;
+    bool rewrote = false;
+    files.before = [&](test::Step step, const std::string&) {
+        if (step != test::Step::Read || ++reads != 2) return;
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        rewrote = out.is_open();
+        out << same_length;
+    };
+#ifdef _WIN32
+    // Opened without write sharing: the writer is refused, the file checked as it was.
+    EXPECT_EQ(check_page_file(path, files).buttons, 2);
+    EXPECT_FALSE(rewrote);
+#else
+    try {
+        check_page_file(path, files);
+        ADD_FAILURE() << "no failure";
+    } catch (const CannotReadFile& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "ファイル " + path + " を読み込めません (読み込み中にファイルが変更されました)");
+    }
+    EXPECT_TRUE(rewrote);
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,19 @@
 namespace qel {
 namespace {
 
+// A page file is refused past the limit before a byte of it is read, and its
+// stamp is taken then: a write after that may have been read as a mixture
+// of two versions, even where every byte read back matched.
+FileStamp stamp_before_reading(const InputFile& page_file) {
+    if (page_file.size() > kMaxPageFileBytes)
+        throw FileTooLarge(page_file.path(), kMaxPageFileBytes);
+    return page_file.stamp();
+}
+
+void check_unchanged(const InputFile& page_file, const FileStamp& stamp) {
+    if (page_file.stamp() != stamp) throw CannotReadFile(page_file.path(), kFileChanged);
+}
+
 // Everything a run holds, released in a fixed order however the run ends.
 // Each run file deletes its own name while still holding the file; this
 // class only fixes the order, which is the protocol between runs sharing a
@@ -48,10 +61,7 @@ class RunObjects {
         } catch (const FileNotFound&) {
             if (missing == MissingPageFile::Fails) throw;
         }
-        if (!page_file) return;
-        if (page_file->size() > kMaxPageFileBytes)
-            throw FileTooLarge(page_file->path(), kMaxPageFileBytes);
-        stamp_ = page_file->stamp();
+        if (page_file) stamp_ = stamp_before_reading(*page_file);
     }
 
     void open_folder(FileSystem& files, const std::string& path) {
@@ -83,19 +93,13 @@ class RunObjects {
         reader.emplace(*page_file);
     }
 
-    // A page file written to since it was opened may have been read as a
-    // mixture of two versions, even where every byte read back matched.
-    void check_page_file_unchanged() const {
-        if (page_file->stamp() != stamp_) throw CannotReadFile(page_file->path(), kFileChanged);
-    }
-
     // A stop request waits until the new file is on disk, and is honoured
     // before the rename: the earlier "qel.dat" then stays. The page file is
     // looked at last, so that a write during the flush is seen too.
     void commit() {
         data_file->flush_to_disk();
         throw_if_stop_requested();
-        check_page_file_unchanged();
+        check_unchanged(*page_file, stamp_);
         data_file->rename_over(kDataFileName);
         folder->flush_to_disk();
     }
@@ -174,13 +178,11 @@ ConversionSummary run_conversion(const std::string& source, const std::string& f
 ConversionReport check_page_file(const std::string& source, FileSystem& files) {
     try {
         const auto page_file = files.open_input(source);
-        if (page_file->size() > kMaxPageFileBytes)
-            throw FileTooLarge(page_file->path(), kMaxPageFileBytes);
-        const FileStamp stamp = page_file->stamp();
+        const FileStamp stamp = stamp_before_reading(*page_file);
         StreamedPageFile reader(*page_file);
         NoPageSink nothing;
         ConversionReport report = convert_pages(reader, nothing);
-        if (page_file->stamp() != stamp) throw CannotReadFile(page_file->path(), kFileChanged);
+        check_unchanged(*page_file, stamp);
         return report;
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();

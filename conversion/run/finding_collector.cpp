@@ -1,7 +1,6 @@
 #include "finding_collector.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -117,8 +116,9 @@ void FindingCollector::check_value(const ProfileSection& s, SectionId id, int po
     f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
 }
 
-void FindingCollector::list_end(int list, int end, ListEnd why) {
-    lists_.push_back({list, findings_.size(), end, why});
+void FindingCollector::list_end(int converted, std::string end_section, ListEnd why) {
+    lists_.push_back(
+        {findings_.size(), static_cast<std::uint64_t>(converted), std::move(end_section), why});
 }
 
 void FindingCollector::pages_end(int end, ListEnd why) {
@@ -126,23 +126,19 @@ void FindingCollector::pages_end(int end, ListEnd why) {
     pages_end_why_ = why;
 }
 
-// Calls f(candidate, needs_keys) for every first copy of a section a
-// conversion could ask for that was not carried over.
+// Calls f(candidate) for every first copy of a section a conversion could
+// ask for that was not carried over.
 template <typename F>
 void FindingCollector::each_candidate(F&& f) const {
-    std::array<std::uint64_t, kMaxPages + 1> list_ends{};
-    for (const auto& l : lists_)
-        list_ends[static_cast<std::size_t>(l.list)] = static_cast<std::uint64_t>(l.end);
     const auto pages_end = static_cast<std::uint64_t>(pages_end_);
     const bool end_page_named = pages_end_why_ != ListEnd::Missing;
     const auto button_in_list = [&](SectionKind k, std::uint8_t list, SectionId id) {
-        const std::uint64_t end = list_ends[list];
+        const std::uint64_t end = lists_[list].end;
         const auto limit = static_cast<std::uint64_t>(list == kStaticList ? kMaxStaticButtons
                                                                           : kMaxButtonsPerPage);
         if (k.number < end || (k.number == end && end < limit)) return;  // converted, or the gap
         f(Candidate{clamp32(k.page), clamp32(k.number), id, list, k.number < limit ? kGap : kOver,
-                    true},
-          true);
+                    true});
     };
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
@@ -164,8 +160,7 @@ void FindingCollector::each_candidate(F&& f) const {
             slot = kPagesOver;
         else if (page == pages_end && end_page_named)
             slot = kUnnamedPage;
-        f(Candidate{clamp32(page), clamp32(is_button ? k.number : 0), id, 0, slot, is_button},
-          is_button);
+        f(Candidate{clamp32(page), clamp32(is_button ? k.number : 0), id, 0, slot, is_button});
     }
 }
 
@@ -203,10 +198,10 @@ void FindingCollector::keep_those_with_keys(std::vector<Candidate>& candidates) 
 ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     // Counted first, so that the list is allocated once at its size.
     std::size_t count = 0;
-    each_candidate([&](const Candidate&, bool) { ++count; });
+    each_candidate([&](const Candidate&) { ++count; });
     std::vector<Candidate> candidates;
     candidates.reserve(count);
-    each_candidate([&](const Candidate& c, bool) { candidates.push_back(c); });
+    each_candidate([&](const Candidate& c) { candidates.push_back(c); });
     keep_those_with_keys(candidates);
     throw_if_stop_requested();
     // A stop request is looked at now and then even while a million are sorted.
@@ -219,25 +214,17 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     // One finding for each slot (and list) that has sections, in sorted order.
     std::vector<std::vector<Finding>> per_list(lists_.size());
     std::vector<Finding> pages;
-    const auto list_index = [&](int list) {
-        for (std::size_t i = 0; i < lists_.size(); ++i)
-            if (lists_[i].list == list) return i;
-        return std::size_t{0};
-    };
     const std::string end_page = "Page" + std::to_string(pages_end_);
     for (std::size_t i = 0; i < candidates.size();) {
         const Candidate& first = candidates[i];
         Finding f;
         if (first.slot == kGap || first.slot == kOver) {
-            const ListPlace& place = lists_[list_index(first.list)];
+            const ListEnding& list = lists_[first.list];
             f.kind =
                 first.slot == kGap ? FindingKind::ButtonsAfterGap : FindingKind::NumberedOver50;
             if (first.slot == kGap) {
-                f.end_section = (place.list == kStaticList
-                                     ? std::string("StaticButton")
-                                     : "Page" + std::to_string(place.list - 1) + "Button") +
-                                std::to_string(place.end);
-                f.end = place.why;
+                f.end_section = list.end_section;
+                f.end = list.why;
             }
         } else {
             f.kind = first.slot == kUnnamedPage ? FindingKind::UnnamedPage
@@ -256,7 +243,7 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
                 ++f.button_sections;
         }
         if (first.slot == kGap || first.slot == kOver)
-            per_list[list_index(first.list)].push_back(std::move(f));
+            per_list[first.list].push_back(std::move(f));
         else
             pages.push_back(std::move(f));
     }

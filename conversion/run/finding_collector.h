@@ -18,17 +18,15 @@ namespace qel {
 class FindingCollector {
   public:
     using SectionId = StreamedPageFile::SectionId;
-    // The static page's list; numbered page p's is p + 1.
-    static constexpr int kStaticList = 0;
-
     explicit FindingCollector(StreamedPageFile& file) : file_(file) {}
 
     // A page section whose PageName was read.
     void page_name(SectionId id, const ProfileSection& section);
     // A button section converted.
     void button(SectionId id, const ProfileSection& section);
-    // A list of buttons ended at `end` (the number of buttons converted).
-    void list_end(int list, int end, ListEnd why);
+    // The next list of buttons (the static page's first, then numbered page
+    // p's) ended at the section `end_section`, numbered as many as it converted.
+    void list_end(int converted, std::string end_section, ListEnd why);
     // The numbered pages ended at page `end` (kMaxPages when none ended them).
     void pages_end(int end, ListEnd why);
 
@@ -40,20 +38,23 @@ class FindingCollector {
     Finding& add(FindingKind kind, SectionId id);
     template <typename F>
     void each_candidate(F&& f) const;
+    static constexpr std::uint8_t kStaticList = 0;
     void keep_those_with_keys(std::vector<Candidate>& candidates);
     bool lists_keys(SectionId id);
 
     StreamedPageFile& file_;
     std::vector<std::size_t> hashes_;  // of one button section's line names
     std::vector<Finding> findings_;
-    // Where each list's gap and over-50 findings go: after its buttons' own.
-    struct ListPlace {
-        int list;
-        std::size_t at;  // in findings_
-        int end;
+    // Each list's end, in the order the lists were read: the static page's
+    // at 0, numbered page p's at p + 1. Its gap and over-50 findings go after
+    // its buttons' own findings.
+    struct ListEnding {
+        std::size_t at;     // in findings_
+        std::uint64_t end;  // the buttons converted
+        std::string end_section;
         ListEnd why;
     };
-    std::vector<ListPlace> lists_;
+    std::vector<ListEnding> lists_;
     int pages_end_ = 0;
     ListEnd pages_end_why_ = ListEnd::Missing;
 };

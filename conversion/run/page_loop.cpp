@@ -34,7 +34,7 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
 
     // A page's button sections are read back together, up to the first absent one.
     const auto page = [&](bool numbered, const std::string& name, const std::string& prefix,
-                          int limit, int list) {
+                          int limit) {
         throw_if_stop_requested();
         ids.clear();
         for (int b = 0; b < limit; ++b) {
@@ -51,20 +51,19 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
             buttons.push_back(button);
         }
         sink.page(numbered, name, buttons);
-        findings.list_end(list, static_cast<int>(buttons.size()),
+        findings.list_end(static_cast<int>(buttons.size()), prefix + std::to_string(buttons.size()),
                           buttons.size() < ids.size() ? ListEnd::NoKeys : ListEnd::Missing);
         total_buttons += static_cast<int>(buttons.size());
     };
 
     ListEnd why;
-    page(false, page_name("Static", why), "StaticButton", kMaxStaticButtons,
-         FindingCollector::kStaticList);
+    page(false, page_name("Static", why), "StaticButton", kMaxStaticButtons);
     int p = 0;
     for (; p < kMaxPages; ++p) {
         const std::string section = "Page" + std::to_string(p);
         const std::string name = page_name(section, why);
         if (name.empty()) break;  // an unnamed page ends the list
-        page(true, name, section + "Button", kMaxButtonsPerPage, p + 1);
+        page(true, name, section + "Button", kMaxButtonsPerPage);
         ++numbered_pages;
     }
     findings.pages_end(p, p < kMaxPages ? why : ListEnd::Missing);
