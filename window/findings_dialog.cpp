@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "window_dpi.h"
+#include "window_object.h"
 
 namespace qel::window {
 namespace {
@@ -81,20 +82,8 @@ FindingsDialog::~FindingsDialog() {
 
 LRESULT CALLBACK FindingsDialog::WindowProc(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* dialog =
-            static_cast<FindingsDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        dialog->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
-    }
-    auto* dialog = reinterpret_cast<FindingsDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!dialog) return DefWindowProcW(window, message, wparam, lparam);
-    const LRESULT result = dialog->HandleMessage(message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        dialog->handle_ = nullptr;
-    }
-    return result;
+    return route_to_object<FindingsDialog, &FindingsDialog::handle_,
+                           &FindingsDialog::HandleMessage>(window, message, wparam, lparam);
 }
 
 void FindingsDialog::ApplyDpi(int dpi) {

@@ -8,6 +8,7 @@
 #include "form_texts.h"
 #include "platform/wide_text.h"
 #include "window_dpi.h"
+#include "window_object.h"
 
 namespace qel::window {
 namespace {
@@ -86,19 +87,8 @@ TForm1::~TForm1() {
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        form->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcW(window, message, wparam, lparam);
-    const LRESULT result = form->HandleMessage(message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->handle_ = nullptr;
-    }
-    return result;
+    return route_to_object<TForm1, &TForm1::handle_, &TForm1::HandleMessage>(window, message,
+                                                                             wparam, lparam);
 }
 
 void TForm1::CreateControls() {
