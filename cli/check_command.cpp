@@ -22,27 +22,18 @@ std::string shown_name(std::string_view name) {
     return name.empty() ? "(no name)" : shift_jis_for_display(name);
 }
 
-std::string range_text(const SectionRange& r) {
-    if (r.count == 1) return shown_name(r.first);
-    return shown_name(r.first) + (r.count == 2 ? ", " : " … ") + shown_name(r.last);
-}
-
 // The names, runs of three or more as "first … last"; at most `limit` ranges.
 std::string name_list(const SectionNames& names, std::size_t limit = SIZE_MAX) {
     std::string out;
     const std::size_t shown = std::min(names.ranges.size(), limit);
     for (std::size_t i = 0; i < shown; ++i) {
         if (!out.empty()) out += ", ";
-        out += range_text(names.ranges[i]);
+        out += range_text(names.ranges[i], shown_name);
     }
     if (shown < names.ranges.size() || names.unnamed > 0) {
         out += ", …";
         // Only the lists cut short here say their whole count elsewhere.
-        if (limit == SIZE_MAX) {
-            std::uint64_t named = 0;
-            for (const auto& r : names.ranges) named += r.count;
-            out += " (" + std::to_string(names.count - named) + " more)";
-        }
+        if (limit == SIZE_MAX) out += " (" + std::to_string(names.unnamed) + " more)";
     }
     return out;
 }

@@ -17,8 +17,7 @@ std::string name_list(const SectionNames& names) {
     std::string out;
     for (const auto& r : names.ranges) {
         if (!out.empty()) out += ", ";
-        out += shown_name(r.first);
-        if (r.count > 1) out += (r.count == 2 ? ", " : " … ") + shown_name(r.last);
+        out += range_text(r, shown_name);
     }
     if (names.unnamed > 0)
         out += (out.empty() ? "" : ", ") + std::string("ほか ") + std::to_string(names.unnamed) +
