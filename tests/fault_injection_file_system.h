@@ -14,6 +14,7 @@
 #include <string>
 
 #include "file_system.h"
+#include "forwarding_input_file.h"
 #include "test_support.h"
 
 namespace qel::test {
@@ -84,26 +85,21 @@ class FaultInjectionFileSystem final : public FileSystem {
     Names durable_names_;  // the folder as the disk holds it
 };
 
-class FaultInjectionInputFile final : public InputFile {
+class FaultInjectionInputFile final : public ForwardingInputFile {
   public:
     FaultInjectionInputFile(FaultInjectionFileSystem& files, std::unique_ptr<InputFile> real)
-        : files_(files), real_(std::move(real)) {}
-    const std::string& path() const override { return real_->path(); }
-    FileIdentity identity() const override { return real_->identity(); }
-    std::uint64_t size() const override { return real_->size(); }
-    FileStamp stamp() const override { return real_->stamp(); }
+        : ForwardingInputFile(std::move(real)), files_(files) {}
     std::size_t read(char* buffer, std::size_t capacity) override {
         files_.step();
-        return real_->read(buffer, capacity);
+        return ForwardingInputFile::read(buffer, capacity);
     }
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
         files_.step();
-        return real_->read_at(offset, buffer, capacity);
+        return ForwardingInputFile::read_at(offset, buffer, capacity);
     }
 
   private:
     FaultInjectionFileSystem& files_;
-    std::unique_ptr<InputFile> real_;
 };
 
 class FaultInjectionRunFile final : public RunFile {
@@ -153,11 +149,7 @@ class FaultInjectionRunFile final : public RunFile {
 
   private:
     std::uint64_t keep(std::uint64_t at, std::string_view bytes) {
-        std::string& bytes_now = file_->current;
-        const auto from = static_cast<std::size_t>(at);
-        if (bytes_now.size() < from + bytes.size()) bytes_now.resize(from + bytes.size());
-        bytes_now.replace(from, bytes.size(), bytes);
-        return at + bytes.size();
+        return write_into(file_->current, at, bytes);
     }
 
     FaultInjectionFileSystem& files_;

@@ -12,6 +12,7 @@
 
 #include "conversion_error.h"
 #include "file_system.h"
+#include "forwarding_input_file.h"
 
 namespace qel::test {
 
@@ -87,26 +88,21 @@ class ScriptedFileSystem final : public FileSystem {
 
 // Reads in order (Step::Read) and reads at an offset (Step::ReadBack) go
 // through `before`, which may change the file between them.
-class ScriptedInputFile final : public InputFile {
+class ScriptedInputFile final : public ForwardingInputFile {
   public:
     ScriptedInputFile(ScriptedFileSystem& files, std::unique_ptr<InputFile> real)
-        : files_(files), real_(std::move(real)) {}
-    const std::string& path() const override { return real_->path(); }
-    FileIdentity identity() const override { return real_->identity(); }
-    std::uint64_t size() const override { return real_->size(); }
-    FileStamp stamp() const override { return real_->stamp(); }
+        : ForwardingInputFile(std::move(real)), files_(files) {}
     std::size_t read(char* buffer, std::size_t capacity) override {
         files_.before(Step::Read, path());
-        return real_->read(buffer, capacity);
+        return ForwardingInputFile::read(buffer, capacity);
     }
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
         files_.before(Step::ReadBack, path());
-        return real_->read_at(offset, buffer, capacity);
+        return ForwardingInputFile::read_at(offset, buffer, capacity);
     }
 
   private:
     ScriptedFileSystem& files_;
-    std::unique_ptr<InputFile> real_;
 };
 
 class ScriptedRunFile final : public RunFile {
@@ -182,11 +178,7 @@ class ScriptedRunFile final : public RunFile {
   private:
     // Keeps what the file holds under the name it was created with.
     std::uint64_t capture(std::uint64_t at, std::string_view bytes) {
-        std::string& copy = files_.captured[created_as_];
-        const auto from = static_cast<std::size_t>(at);
-        if (copy.size() < from + bytes.size()) copy.resize(from + bytes.size());
-        copy.replace(from, bytes.size(), bytes);
-        return at + bytes.size();
+        return write_into(files_.captured[created_as_], at, bytes);
     }
 
     ScriptedFileSystem& files_;
