@@ -9,6 +9,7 @@
 #include "conversion_run.h"
 #include "data_file_parser.h"
 #include "page_file_limits.h"
+#include "scripted_file_system.h"
 #include "test_support.h"
 #include "thrown.h"
 
@@ -89,17 +90,27 @@ TEST_F(HostileInput, BrokenShiftJisIsCarriedAsBytes) {
               "b\xfd\xfe");
 }
 
+// One byte past the limit: refused by its size alone. Every read is counted,
+// so that reading the file and refusing it afterwards fails the test too.
 TEST_F(HostileInput, FileOverTheLimitIsRefusedBeforeReading) {
     write("");
-    std::filesystem::resize_file(source(), 3ull << 30);  // sparse: several GB, nothing on disk
-    try {
-        convert();
-        FAIL() << "no failure";
-    } catch (const FileTooLarge& e) {
-        EXPECT_NE(std::string(e.what()).find(source() + " は大きすぎます"), std::string::npos)
-            << e.what();
+    std::filesystem::resize_file(source(), kMaxPageFileBytes + 1);  // sparse: nothing on disk
+    test::ScriptedFileSystem files;
+    int reads = 0;
+    files.before = [&](test::Step step, const std::string&) {
+        if (step == test::Step::Read || step == test::Step::ReadBack) ++reads;
+    };
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"convert", [&] { run_conversion(source(), dir.str(), files); }},
+        {"check", [&] { check_page_file(source(), files); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(test::thrown_message<FileTooLarge>(command).find(source() + " は大きすぎます"),
+                  std::string::npos);
+        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
     }
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"pages.qpd"});
 }
 
 // A page file that is there but is no file that can be read: refused with a

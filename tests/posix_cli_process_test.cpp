@@ -107,6 +107,23 @@ Ended run(const Launch& launch) {
     return wait_for(start(launch, logs));
 }
 
+// Waits until the process catches `signal` (its handler is installed, as
+// /proc/PID/status shows); false when it ended first or never did.
+bool wait_for_handler(pid_t pid, int signal) {
+    const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string status = test::read_bytes(status_path);
+        const auto at = status.find("SigCgt:");
+        if (at == std::string::npos || status.find("State:\tZ") != std::string::npos)
+            return false;  // ended
+        const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+        if (caught & (1ull << (signal - 1))) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
 // Big enough that reading it takes a good part of a second after the
 // working files exist.
 std::string slow_page_file() {
@@ -166,8 +183,6 @@ TEST(CliProcess, StopDuringTheReportIsStillSuccess) {
     while (test::read_bytes(folder.file("qel.dat")) == "earlier" &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    // The report now waits on the full pipe.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int status = 0;
     ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the run ended before it could be stopped";
     kill(p.pid, SIGINT);
@@ -199,7 +214,7 @@ TEST(CliProcess, StopEndsACheckWhileItWorks) {
         SCOPED_TRACE(args[1]);
         const TempFolder logs;
         const Process p = start({args}, logs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(wait_for_handler(p.pid, SIGINT));
         kill(p.pid, SIGINT);
         const Ended e = wait_for(p);
         EXPECT_EQ(e.code, 128 + SIGINT) << e.err;
