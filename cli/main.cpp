@@ -15,6 +15,7 @@
 
 #include "check_command.h"
 #include "console.h"
+#include "console_writer.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
@@ -137,7 +138,6 @@ int finish_output() {
 }
 
 int run(int argc, char** argv) {
-    const qel::cli::StopOnSignals stop_on_signals;
     CLI::App app{"qelconv-cli " QELCONV_VERSION_STRING
                  ": converts a 1.26 page file (pages.qpd) into the 2.0.2 data file qel.dat"};
     app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING);
@@ -235,6 +235,8 @@ int reporting_failures(Body body) noexcept {
 // Wide arguments: a narrow main would receive Japanese paths mangled.
 int wmain(int argc, wchar_t** wargv) {
     const qel::cli::Utf8Console console;
+    const qel::cli::StopOnSignals stop_on_signals;
+    const qel::cli::BufferedConsole output;
     return reporting_failures([&] {
         std::vector<std::string> args;
         for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
@@ -246,6 +248,10 @@ int wmain(int argc, wchar_t** wargv) {
 #else
 int main(int argc, char** argv) {
     const qel::cli::Utf8Console console;
+    // Before the buffered console: its last flush, as it ends, still meets a
+    // closed pipe as a failed write, not as SIGPIPE.
+    const qel::cli::StopOnSignals stop_on_signals;
+    const qel::cli::BufferedConsole output;
     return reporting_failures([&] { return run(argc, argv); });
 }
 #endif

@@ -95,6 +95,11 @@ expect_match("${out}" "\"kind\": \"buttons_after_gap\"" "check --json gives each
 expect_match("${out}" "\"buttons\": 0" "check --json counts what is carried over")
 cli(0 convert "${WORK}/gaps.qpd" -o "${WORK}/out")
 expect_match("${err}" "^StaticButton1 not converted: StaticButton0 is missing\n" "convert lists what it left out")
+# Both outputs into one file: the summary still comes before what was left out.
+execute_process(COMMAND ${EMULATOR} "${CLI}" convert "${WORK}/gaps.qpd" -o "${WORK}/out"
+                OUTPUT_FILE "${WORK}/both.txt" ERROR_FILE "${WORK}/both.txt")
+file(READ "${WORK}/both.txt" both)
+expect_match("${both}" "^[^\n]*qel\\.dat: 2 pages[^\n]*\nStaticButton1 not converted" "summary, then findings")
 file(WRITE "${WORK}/short.qpd" "[StaticButton0]\r\nk=1\r\n")
 cli(1 check "${WORK}/short.qpd")
 expect_match("${err}" "リストのインデックスが範囲を超えています \\(1\\)" "check fails as the conversion fails")
