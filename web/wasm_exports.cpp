@@ -29,7 +29,19 @@ EM_JS(int, qel_page_file_read_at, (double offset, char* buffer, int capacity), {
     }
 });
 
-// The reason of the last failed read, UTF-8, allocated here, freed by the caller.
+// Asks the script whether the chosen file is still what it was when it was
+// chosen: 0 when it is, else -1 with the reason kept for qel_page_file_error.
+EM_JS(int, qel_page_file_check, (), {
+    try {
+        Module.pageFileCheck();
+        return 0;
+    } catch (e) {
+        Module.pageFileError = String(e && e.message ? e.message : e);
+        return -1;
+    }
+});
+
+// The reason of the last failed read or check, UTF-8, allocated here, freed by the caller.
 EM_JS(char*, qel_page_file_error, (), {
     const text = Module.pageFileError || "";
     const size = lengthBytesUTF8(text) + 1;
@@ -44,9 +56,14 @@ class ScriptPageFile final : public qel::InputFile {
     const std::string& path() const override { return path_; }
     qel::FileIdentity identity() const override { return {}; }
     std::uint64_t size() const override { return size_; }
-    // A chosen file is a snapshot: the browser fails a read once the file on
-    // disk has changed, so its size is all there is to compare.
-    qel::FileStamp stamp() const override { return {size_, 0, 0}; }
+    // The run takes a stamp before it reads and compares it after; the script
+    // compares the file with what it was when it was chosen (its size and
+    // time of change), so a file changed, moved or deleted since is an error
+    // at either end, never an empty or mixed result.
+    qel::FileStamp stamp() const override {
+        if (qel_page_file_check() < 0) throw_reason();
+        return {size_, 0, 0};
+    }
 
     std::size_t read(char* buffer, std::size_t capacity) override {
         const std::size_t n = read_at(position_, buffer, capacity);
@@ -59,15 +76,16 @@ class ScriptPageFile final : public qel::InputFile {
         constexpr std::size_t kMaxRead = 1 << 30;
         const int n = qel_page_file_read_at(static_cast<double>(offset), buffer,
                                             static_cast<int>(std::min(capacity, kMaxRead)));
-        if (n < 0) {
-            const std::unique_ptr<char, decltype(&std::free)> reason(qel_page_file_error(),
-                                                                     &std::free);
-            throw qel::CannotReadFile(path_, reason ? reason.get() : "");
-        }
+        if (n < 0) throw_reason();
         return static_cast<std::size_t>(n);
     }
 
   private:
+    [[noreturn]] void throw_reason() const {
+        const std::unique_ptr<char, decltype(&std::free)> reason(qel_page_file_error(), &std::free);
+        throw qel::CannotReadFile(path_, reason ? reason.get() : "");
+    }
+
     std::string path_;
     std::uint64_t size_;
     std::uint64_t position_ = 0;

@@ -1,44 +1,167 @@
-// The conversion, off the page's thread. The module is loaded as soon as the
-// worker starts, so that a page once loaded converts without the network.
+// The conversion, off the page's thread. The page starts this worker from a
+// blob: URL (see page.js), so that the page's Content-Security-Policy binds it,
+// and hands it the page's folder as `self.qelPageBase`. The module is loaded as
+// soon as the worker starts, so that a page once loaded converts without the
+// network; then every way out of the worker is cut before the module runs.
 "use strict";
-importScripts("qelconv.js", "run_module.js");
 
-const readWindowBytes = 8 * 1024 * 1024;
-const ready = createQelConv();
+const base = self.qelPageBase;
+// Slices of the chosen file read at once: each read is a round trip to the
+// browser, and each slice a fresh buffer the worker drops after it.
+const sliceBytes = 16 * 1024 * 1024;
+
+// A start-up failure, told to the page as what failed (the page says it in
+// Japanese).
+class StartFailure extends Error {
+  constructor(what, name) {
+    super(what);
+    this.what = what;
+    this.name = name;
+  }
+}
+
+// A request the page's policy refused (the module's fetch under a host's
+// stricter connect-src, its compilation under a script-src without
+// 'wasm-unsafe-eval'): the refusal, not a missing file, is what to tell.
+// Chromium reports the refusal in a task of its own, which may come after
+// the failure it caused: a failure waits a little for it.
+let refused = false;
+let onRefusal = () => {};
+self.addEventListener("securitypolicyviolation", () => {
+  refused = true;
+  onRefusal();
+});
+const refusal = () =>
+  refused
+    ? Promise.resolve("refused")
+    : new Promise((resolve) => {
+        onRefusal = () => resolve("refused");
+        setTimeout(() => resolve("missing"), 500);
+      });
+
+function load(name) {
+  try {
+    importScripts(base + name);
+  } catch {
+    throw new StartFailure(refused ? "refused" : "missing", name);
+  }
+}
+
+async function fetchModule(name) {
+  let response;
+  try {
+    response = await fetch(base + name, { credentials: "same-origin" });
+  } catch {
+    throw new StartFailure(await refusal(), name);
+  }
+  if (!response.ok) throw new StartFailure("missing", name);
+  return response.arrayBuffer();
+}
+
+async function compile(binary, name) {
+  try {
+    return await WebAssembly.compile(binary);
+  } catch (error) {
+    // Chromium words a refusal by the policy as a CompileError too.
+    const what = /Content Security Policy/i.test(String(error)) ? "refused" : await refusal();
+    throw new StartFailure(what, name);
+  }
+}
+
+// Every function that could send a byte out of the worker, gone from the
+// worker's global object and its prototypes, before the module sees the page
+// file. The page's policy already refuses other hosts; this also closes the
+// page's own.
+function seal() {
+  const ways = [
+    "fetch", "XMLHttpRequest", "WebSocket", "WebSocketStream", "EventSource", "WebTransport",
+    "importScripts", "Worker", "SharedWorker", "caches", "CacheStorage", "Cache", "FontFace",
+    "fonts", "BroadcastChannel", "Request",
+  ];
+  for (let scope = self; scope; scope = Object.getPrototypeOf(scope)) {
+    for (const name of ways) {
+      if (Object.prototype.hasOwnProperty.call(scope, name)) delete scope[name];
+    }
+  }
+  for (const name of ways) {
+    Object.defineProperty(self, name, { value: undefined, writable: false, configurable: false });
+  }
+}
+
+async function start() {
+  load("run_module.js");
+  load("qelconv.js");
+  const binary = await fetchModule("qelconv.wasm");
+  const compiled = await compile(binary, "qelconv.wasm");
+  seal();
+  return createQelConv({
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      return {};
+    },
+  });
+}
+
+const ready = start();
 ready.then(
   () => postMessage({ type: "ready" }),
-  (error) => postMessage({ type: "broken", message: String(error) }),
+  (error) =>
+    postMessage({
+      type: "broken",
+      what: error instanceof StartFailure ? error.what : "missing",
+      name: error instanceof StartFailure ? error.name : "qelconv.wasm",
+    }),
 );
 
-onmessage = async (event) => {
-  const { file, run } = event.data;
-  const module = await ready;
-  // Read from the chosen file through a window of a few megabytes: no copy
-  // of the whole file is held, and the run's many small reads (each of which
-  // costs the browser a round trip) become a few large ones.
+// Reads the chosen file for the module: slices of sliceBytes, each read once,
+// checked against what the file was when it was chosen (`size`, `lastModified`).
+// Chromium looks at a chosen file again only when it is read: a file deleted
+// since then reads as empty, one rewritten fails, so a short read or a changed
+// stamp is the file gone or changed, never its end.
+function chosenFileReader(file, size, lastModified) {
   const reader = new FileReaderSync();
   let held = new Uint8Array(0);
   let heldAt = 0;
+  const check = () => {
+    if (file.size !== size || file.lastModified !== lastModified) throw new Error(pageText.fileChanged);
+  };
   const readAt = (offset, length) => {
-    const heldEnd = heldAt + held.length;
-    const inside = offset >= heldAt && (offset + length <= heldEnd || heldEnd >= file.size);
-    if (!inside) {
-      const end = Math.min(file.size, offset + Math.max(length, readWindowBytes));
-      held = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, end)));
+    const want = Math.min(length, size - offset);
+    if (want <= 0) return held.subarray(0, 0);
+    if (offset < heldAt || offset + want > heldAt + held.length) {
+      const end = Math.min(size, offset + Math.max(want, sliceBytes));
+      held = new Uint8Array(0);  // the old slice goes before the new one comes
+      let bytes;
+      try {
+        bytes = reader.readAsArrayBuffer(file.slice(offset, end));
+      } catch {
+        throw new Error(pageText.fileUnreadable);
+      }
+      if (bytes.byteLength !== end - offset) throw new Error(pageText.fileChanged);
+      check();
+      held = new Uint8Array(bytes);
       heldAt = offset;
     }
-    return held.subarray(offset - heldAt, offset - heldAt + length);
+    return held.subarray(offset - heldAt, offset - heldAt + want);
   };
+  return { readAt, check };
+}
+
+onmessage = async (event) => {
+  const { file, size, lastModified, run } = event.data;
+  const module = await ready;
+  const chosen = chosenFileReader(file, size, lastModified);
   let result;
   try {
-    result = convertWithModule(module, file.name, file.size, readAt);
+    result = convertWithModule(module, file.name, size, chosen.readAt, {
+      checkFile: chosen.check,
+      // qel.dat goes from the module's memory straight into the download's
+      // storage, block by block: no joined copy of it is made.
+      takeData: (blocks) => new Blob(blocks, { type: "application/octet-stream" }),
+    });
   } catch (error) {
     // The module itself broke (it aborts only on a fault of its own).
     result = { ok: false, message: String(error), findings: [] };
   }
-  if (result.ok) {
-    postMessage({ type: "done", run, ...result }, [result.data.buffer]);
-  } else {
-    postMessage({ type: "failed", run, ...result });
-  }
+  postMessage({ type: result.ok ? "done" : "failed", run, ...result });
 };

@@ -15,17 +15,21 @@ const types = {
   ".wasm": "application/wasm",
 };
 
-// Serves `folder` on 127.0.0.1 at a free port.
-async function serve(folder) {
+// Serves `folder` on 127.0.0.1 at a free port, noting the path of every
+// request in `requests`. As a host might: `missing` names files answered with
+// 404, `headers` adds headers to every answer.
+async function serve(folder, { missing = [], headers = {} } = {}) {
   const sockets = new Set();
+  const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    requests.push(name);
     const file = path.join(folder, name === "/" ? "index.html" : name);
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || missing.includes(path.basename(file))) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", ...headers });
     fs.createReadStream(file).pipe(response);
   });
   server.on("connection", (socket) => {
@@ -35,6 +39,7 @@ async function serve(folder) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
     // Stops at once, open connections included: the page is on its own after.
     close: () =>
       new Promise((resolve) => {
