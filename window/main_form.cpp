@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "form_texts.h"
+#include "message_pump.h"
 #include "platform/wide_text.h"
 #include "window_dpi.h"
 #include "window_object.h"
@@ -182,23 +183,43 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     if (busy_) return;
     const BusyScope busy(*this);
+    // A quit that comes meanwhile would end a box before it was seen.
+    const QuitHeldBack quit;
     EnableWindow(handle_, FALSE);
     std::wstring failure;
     bool failed = false;
     std::vector<std::wstring> left_out;
+    running_ = true;
+    ShowRunCursor();
     try {
-        left_out = converter_.convert(source_name_);
+        // The window keeps answering (it repaints, moves, shows the wait
+        // cursor) while the run works on a thread of its own.
+        run_while_answering([&] { left_out = converter_.convert(source_name_); });
     } catch (const std::exception& e) {
         failed = true;
         failure = to_wide(e.what());
     }
+    running_ = false;
+    ShowRunCursor();
     EnableWindow(handle_, TRUE);
+    discard_queued_input();
     boxes_.completion(handle_);
     if (failed) {
+        discard_queued_input();
         boxes_.error(handle_, failure);
     } else if (!left_out.empty()) {
+        discard_queued_input();
         boxes_.findings(handle_, left_out);
     }
+}
+
+// The cursor changes when it next moves; over the window it changes now.
+void TForm1::ShowRunCursor() const {
+    POINT at{};
+    if (!GetCursorPos(&at)) return;
+    const HWND under = WindowFromPoint(at);
+    if (under != handle_ && !IsChild(handle_, under)) return;
+    SetCursor(LoadCursorW(nullptr, running_ ? IDC_WAIT : IDC_ARROW));
 }
 
 void TForm1::FormDropFiles(HDROP drop) {
@@ -261,6 +282,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                 SetFocus(Button1);
             }
             return 0;
+        case WM_SETCURSOR:
+            // Over the window and its controls alike (each asks its parent
+            // first); a disabled window is asked with HTERROR.
+            if (running_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            return DefWindowProcW(handle_, message, wparam, lparam);
         case WM_DROPFILES:
             FormDropFiles(reinterpret_cast<HDROP>(wparam));
             return 0;

@@ -52,6 +52,7 @@ class TForm1 {
     void ApplyLayout(int dpi);
     SIZE FrameSize() const;  // the outer size at the current DPI
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+    void ShowRunCursor() const;
 
     HWND handle_ = nullptr;
     MessageBoxes& boxes_;
@@ -66,6 +67,8 @@ class TForm1 {
     // command waits for it, and a close asked for meanwhile comes after it.
     bool busy_ = false;
     bool close_asked_ = false;
+    // The conversion is working on its own thread.
+    bool running_ = false;
     friend class BusyScope;
 };
 

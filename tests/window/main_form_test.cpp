@@ -69,9 +69,11 @@ struct FakeConverter : Converter {
     HWND form = nullptr;
     std::string failure;
     std::vector<std::wstring> left_out;
+    std::function<void()> during;  // on the run's own thread
     std::vector<std::wstring> convert(const std::wstring& source) override {
         sources.push_back(source);
         form_enabled.push_back(IsWindowEnabled(form) != FALSE);
+        if (during) during();
         if (!failure.empty()) throw std::runtime_error(failure);
         return left_out;
     }
@@ -305,6 +307,128 @@ TEST_F(MainForm, FailedConvertShowsCompletionBeforeError) {
     converter.failure.clear();
     form->Button2Click();  // still usable, same file again
     EXPECT_EQ(converter.sources.size(), 2u);
+}
+
+// Steps run by a timer of this thread, one each time it fires: inside a run
+// they run only if the window's thread keeps reading its messages.
+std::vector<std::function<void()>> timer_steps;
+
+void CALLBACK next_timer_step(HWND, UINT, UINT_PTR, DWORD) {
+    if (timer_steps.empty()) return;
+    const auto step = std::move(timer_steps.front());
+    timer_steps.erase(timer_steps.begin());
+    step();
+}
+
+bool input_queued() {
+    MSG m;
+    return PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+           PeekMessageW(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
+}
+
+class Signal {
+  public:
+    Signal() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Signal() { CloseHandle(event_); }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    void set() { SetEvent(event_); }
+    bool wait(DWORD ms) const { return WaitForSingleObject(event_, ms) == WAIT_OBJECT_0; }
+
+  private:
+    HANDLE event_;
+};
+
+// A slow run: while it works the window answers, shows the wait cursor and
+// drops what is typed or clicked; input queued when a box comes up is gone
+// before it, so no key pressed earlier can close it.
+TEST_F(MainForm, ARunLeavesTheWindowAnsweringAndKeysTypedMeanwhileCloseNoBox) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    const DWORD window_thread = GetCurrentThreadId();
+    Signal started;
+    Signal answered;
+    bool own_thread = false;
+    bool window_answered = false;
+    converter.failure = "ファイル C:\\app\\BTN.STATIC.BIN を作成できません";
+    converter.during = [&] {
+        own_thread = GetCurrentThreadId() != window_thread;
+        started.set();
+        // The window's thread runs the steps below only while it reads messages.
+        window_answered = answered.wait(20000);
+        // A key pressed as the run ends.
+        PostMessageW(form->Button1, WM_KEYDOWN, VK_RETURN, 0);
+    };
+    bool wait_cursor = false;
+    bool disabled_during_run = false;
+    timer_steps = {[&] {
+        started.wait(20000);
+        disabled_during_run = !IsWindowEnabled(form->Handle());
+        const HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        SendMessageW(form->Button1, WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Button1),
+                     MAKELPARAM(HTERROR, WM_MOUSEMOVE));
+        wait_cursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+        SetCursor(before);
+        // Typed and clicked while the window looks frozen.
+        for (const HWND target : {form->Handle(), form->Button1, form->Button2}) {
+            PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(target, WM_CHAR, L'\r', 0);
+            PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            PostMessageW(target, WM_LBUTTONUP, 0, 0);
+        }
+        answered.set();
+    }};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, next_timer_step);
+    std::vector<bool> input_when_shown;
+    boxes.while_up = [&](HWND owner) {
+        input_when_shown.push_back(input_queued());
+        // Typed while 完了です is up, before the error box exists.
+        PostMessageW(owner, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(owner, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    };
+    form->Button2Click();
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(own_thread);
+    EXPECT_TRUE(window_answered);
+    EXPECT_TRUE(disabled_during_run);
+    EXPECT_TRUE(wait_cursor);
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{
+                               L"done", L"ファイル C:\\app\\BTN.STATIC.BIN を作成できません"}));
+    EXPECT_EQ(boxes.form_enabled, (std::vector<bool>{true, true}));
+    EXPECT_EQ(input_when_shown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(dialog.previous_seen.size(), 1u);  // no key or click reached 参照
+    EXPECT_EQ(converter.sources.size(), 1u);
+    // Once the run is over, the window's cursor is its own again.
+    SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    pump();
+}
+
+// A quit that arrives while a run's boxes are pending ends no box early: the
+// boxes are all shown, and the quit comes after them.
+TEST_F(MainForm, AQuitDuringARunWaitsForItsBoxes) {
+    dialog.answer = L"C:\\pages.qpd";
+    form->Button1Click();
+    converter.failure = "broken";
+    converter.during = [&] {
+        PostThreadMessageW(GetWindowThreadProcessId(form->Handle(), nullptr), WM_QUIT, 7, 0);
+    };
+    std::vector<bool> quit_seen_by_box;
+    boxes.while_up = [&](HWND) {
+        PostQuitMessage(5);
+        // The box's own loop, as a message box reads its messages.
+        MSG m;
+        bool quit = false;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) quit = quit || m.message == WM_QUIT;
+        quit_seen_by_box.push_back(quit);
+    };
+    form->Button2Click();
+    EXPECT_EQ(boxes.shown, (std::vector<std::wstring>{L"done", L"broken"}));
+    EXPECT_EQ(quit_seen_by_box, (std::vector<bool>{false, false}));
+    MSG m{};
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 5u);
 }
 
 TEST_F(MainForm, FindingsOfASuccessfulRunFollowTheCompletionBox) {
