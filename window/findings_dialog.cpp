@@ -1,5 +1,7 @@
 #include "findings_dialog.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -55,6 +57,19 @@ bool copy_to_clipboard(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
+// The text is read, not typed into: Tab and Shift+Tab go on to OK, and Enter
+// and Esc are the box's, as in a message box. Reaching it by Tab selects
+// nothing, so the caret stays where it was and the heading stays in sight.
+LRESULT CALLBACK FindingsDialog::TextBoxProc(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        const LRESULT code = DefSubclassProc(window, message, wparam, lparam);
+        return code & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, TextBoxProc, 0);
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
 void register_findings_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -100,42 +115,87 @@ void FindingsDialog::ApplyDpi(int dpi) {
     icon_ = icon;
 }
 
-// Wide enough for the longest line, tall enough for every line, each within
-// its share of the work area; a longer text scrolls.
-SIZE FindingsDialog::ClientSizeForText() const {
-    const RECT work = work_area_of(owner_ ? owner_ : handle_);
+SIZE FindingsDialog::ChromeSize() const {
     const int icon = system_metric(SM_CXICON, dpi_);
     const int scroll_bar = system_metric(SM_CXVSCROLL, dpi_);
     const DWORD margins = static_cast<DWORD>(SendMessageW(text_box_, EM_GETMARGINS, 0, 0));
     const int text_padding = LOWORD(margins) + HIWORD(margins) + scroll_bar + Scale(4);
-    const int chrome_width = 2 * Scale(kMargin) + icon + Scale(kGap) + text_padding;
-    const int chrome_height = 3 * Scale(kMargin) + Scale(kButtonHeight) + Scale(4);
-    const SIZE frame_box = frame_size({0, 0}, kStyle, kExStyle, dpi_);
-    const int frame_width = frame_box.cx;
-    const int frame_height = frame_box.cy;
+    return {2 * Scale(kMargin) + icon + Scale(kGap) + text_padding,
+            3 * Scale(kMargin) + Scale(kButtonHeight)};
+}
+
+// The most the text may take: its share of the work area, less the rest.
+SIZE FindingsDialog::MaxTextSize() const {
+    const RECT work = work_area_of(owner_ ? owner_ : handle_);
+    const SIZE chrome = ChromeSize();
+    const SIZE frame = frame_size({0, 0}, kStyle, kExStyle, dpi_);
     const int screen_width =
         (work.right - work.left) * kScreenShareNumerator / kScreenShareDenominator;
     const int screen_height =
         (work.bottom - work.top) * kScreenShareNumerator / kScreenShareDenominator;
-    const int max_width = std::max(Scale(kMinTextWidth), screen_width - chrome_width - frame_width);
-    const int max_height = std::max(icon, screen_height - chrome_height - frame_height);
+    return {std::max(Scale(kMinTextWidth), static_cast<int>(screen_width - chrome.cx - frame.cx)),
+            std::max(system_metric(SM_CXICON, dpi_),
+                     static_cast<int>(screen_height - chrome.cy - frame.cy))};
+}
 
-    const HDC dc = GetDC(handle_);
+int FindingsDialog::LineHeight() const {
+    const HDC dc = GetDC(text_box_);
     const HGDIOBJ old = SelectObject(dc, font_.get());
-    constexpr UINT kFormat = DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL | DT_CALCRECT;
-    RECT natural{0, 0, 0, 0};
-    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &natural, kFormat);
-    const int width = std::clamp(static_cast<int>(natural.right), Scale(kMinTextWidth), max_width);
-    RECT wrapped{0, 0, width, 0};
-    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &wrapped, kFormat | DT_WORDBREAK);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
+    ReleaseDC(text_box_, dc);
+    return std::max(1, static_cast<int>(metrics.tmHeight));
+}
+
+// Wide enough for the longest line within the share of the work area. The
+// height is not worked out here: the edit control itself says how many lines
+// its text takes at that width (see FitHeightToText).
+int FindingsDialog::TextWidth() const {
+    const HDC dc = GetDC(handle_);
+    const HGDIOBJ old = SelectObject(dc, font_.get());
+    RECT natural{0, 0, 0, 0};
+    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &natural,
+              DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL | DT_CALCRECT);
+    SelectObject(dc, old);
     ReleaseDC(handle_, dc);
-    // One line spare: the edit control may break a line where DrawText did not.
-    const int height =
-        std::clamp(static_cast<int>(wrapped.bottom + metrics.tmHeight), icon, max_height);
-    return {chrome_width + width, chrome_height + height};
+    return std::clamp(static_cast<int>(natural.right), Scale(kMinTextWidth),
+                      static_cast<int>(MaxTextSize().cx));
+}
+
+void FindingsDialog::SetClientSize(SIZE client) {
+    const SIZE outer = frame_size(client, kStyle, kExStyle, dpi_);
+    SetWindowPos(handle_, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// As tall as the text laid out by the edit control, up to the cap; a longer
+// text scrolls. A shorter one needs no scroll bar, and without it the text
+// is wider, so it is counted again.
+void FindingsDialog::FitHeightToText() {
+    const int line_height = LineHeight();
+    const SIZE chrome = ChromeSize();
+    const int max_height = static_cast<int>(MaxTextSize().cy);
+    RECT client{};
+    GetClientRect(handle_, &client);
+    const auto lines = [this] {
+        return static_cast<int>(SendMessageW(text_box_, EM_GETLINECOUNT, 0, 0));
+    };
+    int height = lines() * line_height;
+    const bool scrolls = height > max_height;
+    ShowScrollBar(text_box_, SB_VERT, scrolls);
+    if (!scrolls) height = lines() * line_height;
+    height = std::clamp(height, system_metric(SM_CXICON, dpi_), max_height);
+    if (height + chrome.cy != client.bottom)
+        SetClientSize({client.right, static_cast<LONG>(height + chrome.cy)});
+}
+
+void FindingsDialog::FitScrollBar() {
+    ShowScrollBar(text_box_, SB_VERT, TRUE);
+    const int lines = static_cast<int>(SendMessageW(text_box_, EM_GETLINECOUNT, 0, 0));
+    RECT format{};
+    SendMessageW(text_box_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    ShowScrollBar(text_box_, SB_VERT, lines * LineHeight() > format.bottom - format.top);
 }
 
 void FindingsDialog::Layout() {
@@ -153,24 +213,7 @@ void FindingsDialog::Layout() {
                  std::max(0, height - 3 * margin - button_height), SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(ok_, nullptr, width - margin - button_width, height - margin - button_height,
                  button_width, button_height, SWP_NOZORDER | SWP_NOACTIVATE);
-    // The scroll bar only when the text needs it. Measured with the bar
-    // shown: without it the text is wider and so never longer.
-    ShowScrollBar(text_box_, SB_VERT, TRUE);
-    ShowScrollBar(text_box_, SB_VERT,
-                  SendMessageW(text_box_, EM_GETLINECOUNT, 0, 0) > VisibleLines());
     InvalidateRect(handle_, nullptr, TRUE);
-}
-
-int FindingsDialog::VisibleLines() const {
-    const HDC dc = GetDC(text_box_);
-    const HGDIOBJ old = SelectObject(dc, font_.get());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(text_box_, dc);
-    RECT format{};
-    SendMessageW(text_box_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-    return metrics.tmHeight > 0 ? (format.bottom - format.top) / metrics.tmHeight : 0;
 }
 
 bool FindingsDialog::CopyShortcut(const MSG& message) {
@@ -186,6 +229,14 @@ bool FindingsDialog::CopyShortcut(const MSG& message) {
     return true;
 }
 
+bool FindingsDialog::SelectAllShortcut(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != 'A' || GetKeyState(VK_CONTROL) >= 0 ||
+        (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
+        return false;
+    SendMessageW(text_box_, EM_SETSEL, 0, -1);
+    return true;
+}
+
 void FindingsDialog::Close() {
     closed_ = true;
     // A sent message does not end the wait for a posted one: wake the loop.
@@ -195,9 +246,20 @@ void FindingsDialog::Close() {
 void FindingsDialog::ShowModal() {
     const bool owner_enabled = owner_ && IsWindowEnabled(owner_);
     if (owner_) EnableWindow(owner_, FALSE);
+    // The text goes in once, at its final width and with the scroll bar
+    // shown: an edit control lays its whole text out again whenever its
+    // width changes, which for a long list is what takes the time.
+    SetClientSize({TextWidth() + ChromeSize().cx, MaxTextSize().cy + ChromeSize().cy});
+    ShowScrollBar(text_box_, SB_VERT, TRUE);
+    SetWindowTextW(text_box_, text_.c_str());
+    // The caret at the top, with the heading in sight.
+    SendMessageW(text_box_, EM_SETSEL, 0, 0);
+    SendMessageW(text_box_, WM_VSCROLL, SB_TOP, 0);
+    FitHeightToText();
     // Centred over the owner, kept inside the work area of its monitor.
-    const SIZE client = ClientSizeForText();
-    const SIZE outer = frame_size(client, kStyle, kExStyle, dpi_);
+    RECT box{};
+    GetWindowRect(handle_, &box);
+    const SIZE outer{box.right - box.left, box.bottom - box.top};
     const RECT work = work_area_of(owner_ ? owner_ : handle_);
     RECT over = work;
     if (owner_) GetWindowRect(owner_, &over);
@@ -207,7 +269,7 @@ void FindingsDialog::ShowModal() {
     };
     const int left = centred(over.left, over.right, outer.cx, work.left, work.right);
     const int top = centred(over.top, over.bottom, outer.cy, work.top, work.bottom);
-    SetWindowPos(handle_, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(handle_, SW_SHOW);
     SetFocus(ok_);
     MSG message{};
@@ -219,7 +281,9 @@ void FindingsDialog::ShowModal() {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        if (CopyShortcut(message) || IsDialogMessageW(handle_, &message)) continue;
+        if (SelectAllShortcut(message) || CopyShortcut(message) ||
+            IsDialogMessageW(handle_, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -249,7 +313,7 @@ LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
             if (!icon_box_ || !text_box_ || !ok_) return -1;
             // No limit: the default one would cut a long text.
             SendMessageW(text_box_, EM_SETLIMITTEXT, 0, 0);
-            SetWindowTextW(text_box_, text_.c_str());
+            SetWindowSubclass(text_box_, TextBoxProc, 0, 0);
             ApplyDpi(window_dpi(owner_ ? owner_ : handle_));
             return 0;
         }
@@ -263,6 +327,8 @@ LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
                          suggested.right - suggested.left, suggested.bottom - suggested.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             Layout();
+            // The suggested size stays: only the scroll bar follows the text.
+            FitScrollBar();
             return 0;
         }
         case DM_GETDEFID:

@@ -30,10 +30,18 @@ class FindingsDialog {
   private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
     void ApplyDpi(int dpi);
-    SIZE ClientSizeForText() const;
+    SIZE ChromeSize() const;
+    SIZE MaxTextSize() const;
+    int LineHeight() const;
+    int TextWidth() const;
+    void SetClientSize(SIZE client);
+    void FitHeightToText();
+    void FitScrollBar();
     void Layout();
-    int VisibleLines() const;
+    bool SelectAllShortcut(const MSG& message);
     bool CopyShortcut(const MSG& message);
+    static LRESULT CALLBACK TextBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                        UINT_PTR, DWORD_PTR);
     void Close();
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 

@@ -745,6 +745,102 @@ TEST_F(MainForm, FindingsBoxScrollsALongListAndCopiesAllOfIt) {
                    }});
 }
 
+// As tall as its text as the edit control lays it out, not a line more: a
+// short list of short lines takes one line each.
+TEST_F(MainForm, FindingsBoxIsAsTallAsItsText) {
+    for (const int count : {1, 20, 21}) {
+        std::vector<std::wstring> lines;
+        for (int n = 0; n < count; ++n)
+            lines.push_back(L"Page0Button" + std::to_wstring(n) +
+                            L": 21 番目より後のキー 1 個は無視されました");
+        show_findings(form->Handle(), lines, {[&](HWND box) {
+                          const HWND edit = child_of_class(box, L"Edit");
+                          const auto shown =
+                              static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+                          EXPECT_EQ(shown, count + 1) << count;  // the heading, then a line each
+                          if (count + 1 >= 3) EXPECT_EQ(visible_lines(edit), shown) << count;
+                          EXPECT_FALSE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL) << count;
+                          press_in_box(child_of_class(box, L"Button"), VK_RETURN);
+                      }});
+    }
+}
+
+// Keys held while a key is pressed in the box, as GetKeyState reads them.
+void hold_keys(std::initializer_list<int> keys) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    for (const int key : {VK_SHIFT, VK_CONTROL}) state[key] = 0;
+    for (const int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+}
+
+struct Selection {
+    DWORD start = 0, end = 0;
+    bool operator==(const Selection&) const = default;
+};
+
+Selection selection_of(HWND edit) {
+    Selection s;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s.start),
+                 reinterpret_cast<LPARAM>(&s.end));
+    return s;
+}
+
+// Tab and Shift+Tab go between the text and OK and select nothing, so the
+// heading stays in sight; Ctrl+A selects the whole text; Enter closes the box
+// from the text too.
+TEST_F(MainForm, FindingsBoxKeyboard) {
+    std::vector<std::wstring> lines;
+    for (int n = 0; n < 300; ++n)
+        lines.push_back(L"Page" + std::to_wstring(n) +
+                        L": 番号が 50 を超えているため、変換されませんでした");
+    HWND edit = nullptr;
+    HWND ok = nullptr;
+    const auto expect_text_focused_at_top = [&](const char* after) {
+        EXPECT_EQ(GetFocus(), edit) << after;
+        EXPECT_EQ(selection_of(edit), (Selection{0, 0})) << after;
+        EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << after;
+    };
+    show_findings(form->Handle(), lines,
+                  {[&](HWND box) {
+                       edit = child_of_class(box, L"Edit");
+                       ok = child_of_class(box, L"Button");
+                       EXPECT_EQ(GetFocus(), ok);
+                       EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+                       hold_keys({});
+                       press_in_box(ok, VK_TAB);
+                   },
+                   [&](HWND) {
+                       expect_text_focused_at_top("Tab from OK");
+                       press_in_box(edit, VK_TAB);
+                   },
+                   [&](HWND) {
+                       EXPECT_EQ(GetFocus(), ok) << "Tab from the text";
+                       hold_keys({VK_SHIFT});
+                       press_in_box(ok, VK_TAB);
+                   },
+                   [&](HWND) {
+                       expect_text_focused_at_top("Shift+Tab from OK");
+                       press_in_box(edit, VK_TAB);
+                   },
+                   [&](HWND) {
+                       EXPECT_EQ(GetFocus(), ok) << "Shift+Tab from the text";
+                       hold_keys({});
+                       press_in_box(ok, VK_TAB);
+                   },
+                   [&](HWND) {
+                       hold_keys({VK_CONTROL});
+                       press_in_box(edit, 'A');
+                   },
+                   [&](HWND) {
+                       hold_keys({});
+                       EXPECT_EQ(selection_of(edit),
+                                 (Selection{0, static_cast<DWORD>(GetWindowTextLengthW(edit))}));
+                       press_in_box(edit, VK_RETURN);
+                   }});
+    hold_keys({});
+}
+
 // Moved to a monitor of 144 DPI, the box takes the suggested rectangle and
 // scales its font, icon and button.
 TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
