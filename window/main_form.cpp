@@ -98,7 +98,11 @@ void TForm1::CreateControls() {
         create_control(handle_, L"BUTTON", kButton2, WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON);
     Button1 = create_control(handle_, L"BUTTON", kButton1, WS_TABSTOP | BS_PUSHBUTTON);
     Label1 = create_control(handle_, L"STATIC", kLabel1, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
-    Label2 = create_control(handle_, L"STATIC", kLabel2, SS_LEFT | SS_NOPREFIX);
+    // Label 2 keeps its width whatever the face: on one line, so that a face
+    // a pixel or two wider (as Wine's stand-ins are) cuts only the blank end
+    // of its last character's cell instead of wrapping that character out of
+    // sight below the label.
+    Label2 = create_control(handle_, L"STATIC", kLabel2, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
     Label3 = create_control(handle_, L"STATIC", kLabel3, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
     last_focus_ = Button1;
 }

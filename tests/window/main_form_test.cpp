@@ -22,6 +22,7 @@
 #include "message_boxes.h"
 #include "open_dialog.h"
 #include "test_support.h"
+#include "window_dpi.h"
 
 namespace qel::window {
 namespace {
@@ -229,6 +230,63 @@ TEST_F(MainForm, TakesTheSuggestedRectangleWhenTheDpiChanges) {
     EXPECT_EQ(client_rect_of(form->Button2).right, kButton2.left + kButton2.width);
     const RECT label1 = client_rect_of(form->Label1);
     EXPECT_EQ(label1.right - label1.left, kLabel1.width);
+}
+
+// How far right the ink of `text` reaches in `font`: its advance less the
+// blank that the last character's cell keeps at its right (a full stop's).
+int ink_width(HWND control, const std::wstring& text) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ABC last{};
+    const UINT last_char = text.empty() ? L' ' : text.back();
+    if (!GetCharABCWidthsW(dc, last_char, last_char, &last)) last.abcC = 0;
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return static_cast<int>(extent.cx) - std::max(0, last.abcC);
+}
+
+// Lines the control's text takes when a static control wraps it at its width.
+int wrapped_height(HWND control, const std::wstring& text, int width) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT box{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return box.bottom;
+}
+
+// At every DPI the window may take, no label loses a character: the ink of
+// its text is inside the control, and a label that wraps its text does not
+// wrap it out of sight below its one line. Buttons likewise.
+TEST_F(MainForm, EveryLabelsTextFitsItsControl) {
+    for (const int dpi : {96, 144, 192}) {
+        const SIZE frame =
+            frame_size({MulDiv(kClientWidth, dpi, 96), MulDiv(kClientHeight, dpi, 96)},
+                       static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_STYLE)),
+                       static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_EXSTYLE)), dpi);
+        RECT suggested{0, 0, frame.cx, frame.cy};
+        SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        for (const HWND control :
+             {form->Label1, form->Label2, form->Label3, form->Button1, form->Button2}) {
+            std::wstring text = text_of(control);
+            std::erase(text, L'&');
+            RECT client{};
+            GetClientRect(control, &client);
+            EXPECT_LE(ink_width(control, text), client.right)
+                << "DPI " << dpi << ": " << testing::PrintToString(text);
+            const LONG type = GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK;
+            if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
+                EXPECT_LE(wrapped_height(control, text, client.right), client.bottom)
+                    << "DPI " << dpi << ": wrapped out of sight";
+        }
+    }
 }
 
 TEST_F(MainForm, CentredOnTheDesktopOnce) {
