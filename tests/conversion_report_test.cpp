@@ -9,6 +9,10 @@
 #include "conversion_run.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
+#include "thrown.h"
+#ifndef _WIN32
+#include "unleased_file_system_posix.h"
+#endif
 
 namespace qel {
 namespace {
@@ -283,8 +287,10 @@ TEST(Report, FailsAsTheRunFails) {
 
 // A page file rewritten in place while it is checked, with the same length
 // and every byte the check reads back matching what it indexed (the write
-// lands before the first pass reads past the start): only the file's stamp
-// tells, and the check says so rather than report on a mixture.
+// lands before the first pass reads past the start): only the writer's open
+// (which breaks the read lease) or, without a lease, the file's stamp tells,
+// and the check says so rather than report on a mixture. Without a lease the
+// file then holds what was read: only its times changed since.
 TEST(Report, PageFileRewrittenWhileCheckedIsRefused) {
     const std::string file = page("Static", "Top") + buttons("StaticButton", 0, 2);
     std::string same_length = file;
@@ -292,30 +298,37 @@ TEST(Report, PageFileRewrittenWhileCheckedIsRefused) {
         if (c >= '0' && c <= '8') ++c;
     const TempFolder dir;
     const std::string path = dir.file("pages.qpd");
-    test::write_bytes(path, file);
-    test::ScriptedFileSystem files;
-    int reads = 0;
-    bool rewrote = false;
-    files.before = [&](test::Step step, const std::string&) {
-        if (step != test::Step::Read || ++reads != 2) return;
-        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        rewrote = out.is_open();
-        out << same_length;
-    };
 #ifdef _WIN32
-    // Opened without write sharing: the writer is refused, the file checked as it was.
-    EXPECT_EQ(check_page_file(path, files).buttons, 2);
-    EXPECT_FALSE(rewrote);
+    std::pair<const char*, FileSystem*> systems[] = {{"system", &system_file_system()}};
 #else
-    try {
-        check_page_file(path, files);
-        ADD_FAILURE() << "no failure";
-    } catch (const CannotReadFile& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ファイル " + path + " を読み込めません (読み込み中にファイルが変更されました)");
-    }
-    EXPECT_TRUE(rewrote);
+    test::UnleasedFileSystem unleased;
+    std::pair<const char*, FileSystem*> systems[] = {{"leased", &system_file_system()},
+                                                     {"unleased", &unleased}};
 #endif
+    for (const auto& [system, real] : systems) {
+        SCOPED_TRACE(system);
+        test::write_bytes(path, file);
+        test::ScriptedFileSystem files(*real);
+        int reads = 0;
+        bool rewrote = false;
+        files.before = [&](test::Step step, const std::string&) {
+            if (step != test::Step::Read || ++reads != 2) return;
+            std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            rewrote = out.is_open();
+            out << same_length;
+        };
+#ifdef _WIN32
+        // Opened without write sharing: the writer is refused, the file checked as it was.
+        EXPECT_EQ(check_page_file(path, files).buttons, 2);
+        EXPECT_FALSE(rewrote);
+#else
+        const std::string reason =
+            std::string(system) == "leased" ? kFileOpenedForWriting : kFileTimesChanged;
+        EXPECT_EQ(test::thrown_message<CannotReadFile>([&] { check_page_file(path, files); }),
+                  "ファイル " + path + " を読み込めません (" + reason + ")");
+        EXPECT_TRUE(rewrote);
+#endif
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "small_file_system_posix.h"
+#include "unleased_file_system_posix.h"
 #endif
 
 #include "chunk_writer.h"
@@ -352,6 +353,9 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
 // The page file rewritten in place while the run reads it, as an editor or a
 // sync tool saves it: the run fails with the read message instead of
 // converting a mixture of the two versions, and the earlier qel.dat stays.
+// Under a read lease (Linux) the writer's open breaks it, before any byte
+// changes; without one (another owner's file, a network file system) the
+// checksums and the file's stamp tell.
 TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
     std::string file = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
     for (int b = 0; b < 4; ++b)
@@ -365,43 +369,57 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         Step when;  // the step before which the file is rewritten
         int nth;    // counted from 1
         std::string bytes;
+        // Without a lease: the message compares the file with what was read.
+        // Rewritten before the first pass read past its start, it holds what
+        // was read, and only its times tell.
+        const char* unleased_reason = kFileChanged;
     };
     const Rewrite rewrites[] = {
         {"ShortenedBetweenThePasses", Step::ReadBack, 1, file.substr(0, file.size() / 3)},
         {"ShiftedByALineBetweenThePasses", Step::ReadBack, 1, ";\r\n" + file},
         {"SameLengthBetweenThePasses", Step::ReadBack, 1, same_length},
         {"SameLengthAfterTheLastReadBack", Step::ReadBack, 3, same_length},
-        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length},
+        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length, kFileTimesChanged},
         {"SameLengthJustBeforeTheFlush", Step::Flush, 1, same_length},
     };
-    for (const auto& r : rewrites) {
-        SCOPED_TRACE(r.name);
-        test::write_bytes(source(), file);
-        test::write_bytes(dir.file("qel.dat"), "earlier");
-        ScriptedFileSystem files;
-        int seen = 0;
-        bool rewrote = false;
-        files.before = [&](Step step, const std::string&) {
-            if (step != r.when || ++seen != r.nth) return;
-            // In place, so that the run's handle sees it, as an editor saves.
-            const auto keep = r.bytes.size() == file.size() ? std::ios::in : std::ios::trunc;
-            std::ofstream out(source(), std::ios::binary | std::ios::out | keep);
-            rewrote = out.is_open();
-            out << r.bytes;
-        };
 #ifdef _WIN32
-        // The page file is open without write sharing while it is read: the
-        // writer is refused, and the run converts the file as it was.
-        run_conversion(source(), dir.str(), files);
-        EXPECT_FALSE(rewrote);
-        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
+    std::pair<const char*, FileSystem*> systems[] = {{"system", &system_file_system()}};
 #else
-        expect_failure(
-            "ファイル " + source() + " を読み込めません (読み込み中にファイルが変更されました)",
-            {"pages.qpd", "qel.dat"}, files);
-        EXPECT_TRUE(rewrote);
-        EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+    test::UnleasedFileSystem unleased;
+    std::pair<const char*, FileSystem*> systems[] = {{"leased", &system_file_system()},
+                                                     {"unleased", &unleased}};
 #endif
+    for (const auto& [system, real] : systems) {
+        for (const auto& r : rewrites) {
+            SCOPED_TRACE(std::string(system) + " " + r.name);
+            test::write_bytes(source(), file);
+            test::write_bytes(dir.file("qel.dat"), "earlier");
+            ScriptedFileSystem files(*real);
+            int seen = 0;
+            bool rewrote = false;
+            files.before = [&](Step step, const std::string&) {
+                if (step != r.when || ++seen != r.nth) return;
+                // In place, so that the run's handle sees it, as an editor saves.
+                const auto keep = r.bytes.size() == file.size() ? std::ios::in : std::ios::trunc;
+                std::ofstream out(source(), std::ios::binary | std::ios::out | keep);
+                rewrote = out.is_open();
+                out << r.bytes;
+            };
+#ifdef _WIN32
+            // The page file is open without write sharing while it is read: the
+            // writer is refused, and the run converts the file as it was.
+            run_conversion(source(), dir.str(), files);
+            EXPECT_FALSE(rewrote);
+            EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
+#else
+            const std::string reason =
+                std::string(system) == "leased" ? kFileOpenedForWriting : r.unleased_reason;
+            expect_failure("ファイル " + source() + " を読み込めません (" + reason + ")",
+                           {"pages.qpd", "qel.dat"}, files);
+            EXPECT_TRUE(rewrote);
+            EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+#endif
+        }
     }
 }
 

@@ -18,6 +18,7 @@ class ForwardingInputFile : public InputFile {
     FileIdentity identity() const override { return real_->identity(); }
     std::uint64_t size() const override { return real_->size(); }
     FileStamp stamp() const override { return real_->stamp(); }
+    bool vouched_unwritten() const override { return real_->vouched_unwritten(); }
     std::size_t read(char* buffer, std::size_t capacity) override {
         return real_->read(buffer, capacity);
     }

@@ -17,121 +17,22 @@
 #include <iostream>
 #include <thread>
 
+#include "cli_process_posix.h"
+#include "conversion_error.h"
 #include "test_support.h"
 
 namespace qel {
 namespace {
 
+using test::Ended;
+using test::Launch;
+using test::Process;
+using test::run;
+using test::slow_page_file;
+using test::start;
 using test::TempFolder;
-
-struct Process {
-    pid_t pid;
-    std::string out_path;
-    std::string err_path;
-    int err_pipe = -1;  // the read end, when standard error is a pipe
-};
-
-struct Ended {
-    int code;  // exit code, or minus the signal that killed it
-    std::string out;
-    std::string err;
-};
-
-struct Launch {
-    std::vector<std::string> args;
-    std::string cwd;
-    std::string stdout_path;  // empty: a file of the test's own; "|" a pipe nobody reads
-    rlim_t file_size_limit = RLIM_INFINITY;
-    rlim_t memory_limit = RLIM_INFINITY;
-    std::string argv0 = QELCONV_CLI;
-    bool stderr_pipe = false;  // a pipe the test reads when it chooses
-};
-
-Process start(const Launch& launch, const TempFolder& logs) {
-    Process p{0, launch.stdout_path.empty() ? logs.file("out") : launch.stdout_path,
-              logs.file("err")};
-    int err_ends[2] = {-1, -1};
-    if (launch.stderr_pipe && pipe(err_ends) != 0) ADD_FAILURE() << "no pipe";
-    p.pid = fork();
-    if (p.pid == 0) {
-        // Folder by folder, so that a folder deeper than PATH_MAX can be reached.
-        if (!launch.cwd.empty()) {
-            if (launch.cwd[0] == '/' && chdir("/") != 0) _exit(120);
-            for (const auto& part : std::filesystem::path(launch.cwd).relative_path())
-                if (chdir(part.c_str()) != 0) _exit(120);
-        }
-        int out = -1;
-        if (launch.stdout_path == "|") {
-            int ends[2];
-            if (pipe(ends) != 0) _exit(123);
-            close(ends[0]);
-            out = ends[1];
-        } else {
-            out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        const int err = launch.stderr_pipe
-                            ? err_ends[1]
-                            : open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (launch.stderr_pipe) close(err_ends[0]);
-        if (out < 0 || err < 0) _exit(121);
-        dup2(out, 1);
-        dup2(err, 2);
-        const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit memory{launch.memory_limit, launch.memory_limit};
-        setrlimit(RLIMIT_AS, &memory);
-        std::vector<char*> argv{const_cast<char*>(launch.argv0.c_str())};
-        for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(QELCONV_CLI, argv.data());
-        _exit(122);
-    }
-    if (launch.stderr_pipe) {
-        close(err_ends[1]);
-        p.err_pipe = err_ends[0];
-    }
-    return p;
-}
-
-Ended wait_for(const Process& p) {
-    int status = 0;
-    waitpid(p.pid, &status, 0);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    const bool kept = p.out_path != "/dev/full" && p.out_path != "|";
-    return {code, kept ? test::read_bytes(p.out_path) : "",
-            p.err_pipe >= 0 ? "" : test::read_bytes(p.err_path)};
-}
-
-Ended run(const Launch& launch) {
-    const TempFolder logs;
-    return wait_for(start(launch, logs));
-}
-
-// Waits until the process catches `signal` (its handler is installed, as
-// /proc/PID/status shows); false when it ended first or never did.
-bool wait_for_handler(pid_t pid, int signal) {
-    const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string status = test::read_bytes(status_path);
-        const auto at = status.find("SigCgt:");
-        if (at == std::string::npos || status.find("State:\tZ") != std::string::npos)
-            return false;  // ended
-        const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
-        if (caught & (1ull << (signal - 1))) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
-}
-
-// Big enough that reading it takes a good part of a second after the
-// working files exist.
-std::string slow_page_file() {
-    std::string file = "[Static]\nPageName=x\n[Filler]\n";
-    const std::string line = "key=" + std::string(200, 'v') + "\n";
-    while (file.size() < (60u << 20)) file += line;
-    return file;
-}
+using test::wait_for;
+using test::wait_for_handler;
 
 TEST(CliProcess, StopSignalsEndTheRunThroughItsClosingSteps) {
     const TempFolder input;
@@ -221,9 +122,11 @@ TEST(CliProcess, StopEndsACheckWhileItWorks) {
     }
 }
 
-// Another program rewrites the page file in place, over and over, while it is
-// converted: each run converts one version whole or fails with the read
-// message, and never writes a mixture of the two.
+// Another program saves the page file over and over (truncating and writing
+// it in pieces, as cp does, every 5 ms) while it is converted: each run
+// converts one version whole or is refused (a save in progress when it
+// starts, one that begins while it reads, or without a lease a changed
+// file), and never writes a mixture of the two or a half-written file.
 TEST(CliProcess, PageFileRewrittenDuringTheRunIsNeverConvertedAsAMixture) {
     const TempFolder folder;
     std::string a = "[Static]\nPageName=s\n";
@@ -249,19 +152,18 @@ TEST(CliProcess, PageFileRewrittenDuringTheRunIsNeverConvertedAsAMixture) {
 
     const pid_t writer = fork();
     if (writer == 0) {
-        const int fd = open(folder.file("pages.qpd").c_str(), O_WRONLY);
         for (unsigned i = 0;; ++i) {
             const std::string& text = i % 2 ? b : a;
-            // Written in pieces, as an editor writes, with pauses between saves.
+            const int fd = open(folder.file("pages.qpd").c_str(), O_WRONLY | O_TRUNC);
             for (std::size_t at = 0; at < text.size(); at += 65536)
-                if (pwrite(fd, text.data() + at, std::min<std::size_t>(65536, text.size() - at),
-                           static_cast<off_t>(at)) < 0)
+                if (write(fd, text.data() + at, std::min<std::size_t>(65536, text.size() - at)) < 0)
                     _exit(1);
-            usleep(20000 + (i * 7919) % 40000);
+            close(fd);
+            usleep(5000);
         }
     }
     int mixtures = 0, refused = 0, whole = 0;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const TempFolder out;
         test::write_bytes(out.file("qel.dat"), "earlier");
         const Ended e = run({{"convert", folder.file("pages.qpd"), "-o", out.str()}});
@@ -269,7 +171,9 @@ TEST(CliProcess, PageFileRewrittenDuringTheRunIsNeverConvertedAsAMixture) {
         if (e.code == 0 && (data_file == from_a || data_file == from_b)) {
             ++whole;
         } else if (e.code == 1 && data_file == "earlier" &&
-                   e.err.find("読み込み中にファイルが変更されました") != std::string::npos) {
+                   (e.err.find(kFileBeingWritten) != std::string::npos ||
+                    e.err.find(kFileOpenedForWriting) != std::string::npos ||
+                    e.err.find(kFileChanged) != std::string::npos)) {
             ++refused;
         } else {
             ++mixtures;

@@ -35,9 +35,18 @@ class CannotReadFile : public ConversionError {
     CannotReadFile(const std::string& path, const std::string& reason);
 };
 
-// Nothing is there under the name, or the name cannot be a file.
-// The reason CannotReadFile gives for a page file that changed while it was read.
+// The reasons CannotReadFile gives for a page file that another program
+// writes, or that changed while it was read: its contents, or (where the run
+// cannot prove its bytes unchanged) only its times or permission bits.
 inline constexpr const char* kFileChanged = "読み込み中にファイルが変更されました";
+inline constexpr const char* kFileTimesChanged = "読み込み中にファイルの日時が変更されました";
+inline constexpr const char* kFilePermissionsChanged =
+    "読み込み中にファイルのアクセス権が変更されました";
+inline constexpr const char* kFileBeingWritten = "別のプログラムが書き込み中です";
+inline constexpr const char* kFileOpenedForWriting =
+    "読み込み中に別のプログラムがファイルを書き込み用に開きました";
+
+// Nothing is there under the name, or the name cannot be a file.
 
 class FileNotFound : public CannotReadFile {
   public:

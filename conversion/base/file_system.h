@@ -21,11 +21,14 @@ struct FileIdentity {
 };
 
 // What a file's handle says of the version of its contents: any write to the
-// file changes it (its size, or the times the system keeps of changes).
+// file changes it (its size, or the times the system keeps of changes). So
+// do harmless changes: a new time, new permission bits, a link more or less.
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t change_time = 0;
     std::int64_t write_time = 0;
+    std::uint32_t permissions = 0;  // POSIX: the mode's bits; Windows: the file's attributes
+    std::uint64_t owner = 0;        // POSIX: user and group
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
@@ -40,6 +43,11 @@ class InputFile {
     virtual std::uint64_t size() const = 0;
     // The file's stamp now, asked of its handle. Throws CannotReadFile.
     virtual FileStamp stamp() const = 0;
+    // True when the system vouches that nobody has opened the file for
+    // writing since it was opened (Linux: an unbroken read lease): the bytes
+    // read are then the file's, whatever its stamp says. False when it cannot
+    // tell. Throws CannotReadFile (kFileOpenedForWriting) once somebody has.
+    virtual bool vouched_unwritten() const { return false; }
     // Bytes read, 0 at the end. Throws CannotReadFile.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Bytes read from `offset`, 0 at the end; where read() goes on afterwards
@@ -116,7 +124,8 @@ class FileSystem {
     virtual ~FileSystem() = default;
     // Opens a file to read without blocking on it. Throws FileNotFound when
     // nothing is there (or the name cannot be a file), CannotReadFile when it
-    // is there but is no regular file that can be read.
+    // is there but is no regular file that can be read, or where the system
+    // can tell, another program has it open for writing (kFileBeingWritten).
     virtual std::unique_ptr<InputFile> open_input(const std::string& path) = 0;
     // nullptr when the folder cannot be opened.
     virtual std::unique_ptr<RunFolder> open_folder(const std::string& path) = 0;

@@ -206,6 +206,25 @@ void StreamedPageFile::read_back(std::uint64_t offset, char* to, std::size_t byt
         throw CannotReadFile(file_->path(), kFileChanged);
 }
 
+bool StreamedPageFile::still_holds_what_was_read() {
+    if (decoded_) return false;
+    constexpr std::size_t kBlock = 16 * ChunkSums::kChunkBytes;
+    const auto block = make_buffer_for_overwrite(kBlock);
+    for (std::uint64_t at = 0;;) {
+        std::size_t have = 0;
+        while (have < kBlock) {
+            const std::size_t n = file_->read_at(at + have, block.get() + have, kBlock - have);
+            if (n == 0) break;
+            have += n;
+        }
+        if (at + have > size_) return false;  // grown
+        if (have == 0) return at == size_;
+        if (!sums_.matches(at, std::string_view(block.get(), have))) return false;
+        at += have;
+        if (have < kBlock) return at == size_;
+    }
+}
+
 std::vector<ProfileSection> StreamedPageFile::load(std::span<const SectionId> sections) {
     // Spans of the file to read, each covering one or more sections and
     // widened to whole checksummed chunks.

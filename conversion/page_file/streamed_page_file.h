@@ -57,6 +57,12 @@ class StreamedPageFile {
     // bytes the first pass read (shortened or rewritten since).
     std::vector<ProfileSection> load(std::span<const SectionId> sections);
 
+    // Whether the file, read again from its start, holds exactly the bytes
+    // the first pass read: tells a rewrite from a change of the file's times
+    // or permission bits alone. False for a marked file, whose bytes as
+    // stored were not kept. Throws CannotReadFile.
+    bool still_holds_what_was_read();
+
   private:
     // `start`: the bytes already read from the file's start.
     void index(InputFile& file, std::string_view start);

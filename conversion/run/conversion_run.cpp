@@ -22,8 +22,21 @@ FileStamp stamp_before_reading(const InputFile& page_file) {
     return page_file.stamp();
 }
 
-void check_unchanged(const InputFile& page_file, const FileStamp& stamp) {
-    if (page_file.stamp() != stamp) throw CannotReadFile(page_file.path(), kFileChanged);
+// The page file still holds the version that was read. Where the system
+// vouches that nobody has written it, a new time, new permission bits or a
+// save by rename over it do not matter: the run converts the version it
+// opened. Elsewhere its stamp must be the one it had, and where it is not,
+// the message says what changed.
+void check_unchanged(const InputFile& page_file, const FileStamp& stamp, StreamedPageFile& reader) {
+    if (page_file.vouched_unwritten()) return;
+    const FileStamp now = page_file.stamp();
+    if (now == stamp) return;
+    const char* what = kFileTimesChanged;
+    if (now.size != stamp.size || !reader.still_holds_what_was_read())
+        what = kFileChanged;
+    else if (now.permissions != stamp.permissions || now.owner != stamp.owner)
+        what = kFilePermissionsChanged;
+    throw CannotReadFile(page_file.path(), what);
 }
 
 // Everything a run holds, released in a fixed order however the run ends.
@@ -99,7 +112,7 @@ class RunObjects {
     void commit() {
         data_file->flush_to_disk();
         throw_if_stop_requested();
-        check_unchanged(*page_file, stamp_);
+        check_unchanged(*page_file, stamp_, *reader);
         data_file->rename_over(kDataFileName);
         folder->flush_to_disk();
     }
@@ -182,7 +195,7 @@ ConversionReport check_page_file(const std::string& source, FileSystem& files) {
         StreamedPageFile reader(*page_file);
         NoPageSink nothing;
         ConversionReport report = convert_pages(reader, nothing);
-        check_unchanged(*page_file, stamp);
+        check_unchanged(*page_file, stamp, reader);
         return report;
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();

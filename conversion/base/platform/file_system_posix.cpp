@@ -19,6 +19,7 @@
 #include "conversion_error.h"
 #include "file_system.h"
 #include "platform.h"
+#include "read_lease.h"
 #include "stop_request.h"
 
 namespace qel {
@@ -63,13 +64,21 @@ class Descriptor {
     int fd_;
 };
 
+// Read through a read lease where the system grants one: nobody else can
+// then write the file unseen while it is read. Every read is followed by a
+// look at the lease, so that bytes read after a writer appeared are never
+// used.
 class PosixInputFile final : public InputFile {
   public:
     PosixInputFile(Descriptor fd, std::string path, const struct stat& st)
         : fd_(std::move(fd)),
           path_(std::move(path)),
           identity_(qel::identity_of(st)),
-          size_(static_cast<std::uint64_t>(st.st_size)) {}
+          size_(static_cast<std::uint64_t>(st.st_size)),
+          lease_(fd_.get()) {
+        if (lease_.outcome() == platform::ReadLease::Outcome::Refused)
+            throw CannotReadFile(path_, kFileBeingWritten);
+    }
 
     const std::string& path() const override { return path_; }
     FileIdentity identity() const override { return identity_; }
@@ -80,13 +89,20 @@ class PosixInputFile final : public InputFile {
         const auto ns = [](const struct timespec& t) {
             return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
         };
-        return {static_cast<std::uint64_t>(st.st_size), ns(st.st_ctim), ns(st.st_mtim)};
+        return {static_cast<std::uint64_t>(st.st_size), ns(st.st_ctim), ns(st.st_mtim),
+                static_cast<std::uint32_t>(st.st_mode & 07777),
+                (static_cast<std::uint64_t>(st.st_uid) << 32) | st.st_gid};
+    }
+    bool vouched_unwritten() const override {
+        if (lease_.outcome() != platform::ReadLease::Outcome::Held) return false;
+        if (!lease_.unbroken()) throw CannotReadFile(path_, kFileOpenedForWriting);
+        return true;
     }
     std::size_t read(char* buffer, std::size_t capacity) override {
         throw_if_stop_requested();  // a long read is where a stop request waits longest
         for (;;) {
             const ssize_t n = ::read(fd_.get(), buffer, capacity);
-            if (n >= 0) return static_cast<std::size_t>(n);
+            if (n >= 0) return read_unwritten(n);
             if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
         }
     }
@@ -94,16 +110,25 @@ class PosixInputFile final : public InputFile {
         throw_if_stop_requested();
         for (;;) {
             const ssize_t n = ::pread(fd_.get(), buffer, capacity, static_cast<off_t>(offset));
-            if (n >= 0) return static_cast<std::size_t>(n);
+            if (n >= 0) return read_unwritten(n);
             if (!retry_after(errno)) throw CannotReadFile(path_, reason(errno));
         }
     }
 
   private:
+    // A writer is refused its open until the lease is broken, so a break
+    // seen after a read comes before any byte that read could have seen
+    // change.
+    std::size_t read_unwritten(ssize_t n) const {
+        vouched_unwritten();
+        return static_cast<std::size_t>(n);
+    }
+
     Descriptor fd_;
     std::string path_;
     FileIdentity identity_;
     std::uint64_t size_;
+    platform::ReadLease lease_;
 };
 
 class PosixRunFile final : public RunFile {

@@ -100,7 +100,7 @@ class WindowsInputFile final : public InputFile {
             !GetFileSizeEx(h_.get(), &size))
             throw CannotReadFile(path_, system_text(GetLastError()));
         return {static_cast<std::uint64_t>(size.QuadPart), basic.ChangeTime.QuadPart,
-                basic.LastWriteTime.QuadPart};
+                basic.LastWriteTime.QuadPart, basic.FileAttributes, 0};
     }
     std::size_t read(char* buffer, std::size_t capacity) override {
         throw_if_stop_requested();
