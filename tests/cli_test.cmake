@@ -22,22 +22,15 @@ function(expect_match text regex what)
     endif()
 endfunction()
 
-# A page file with a static page, one button, and a numbered page named in Shift-JIS
-# ("ページ" = 83 79 81 5B 83 57, written through a hex round trip to keep the bytes).
+# A page file with a static page, one button, and a numbered page named in
+# Shift-JIS ("ページ" = 83 79 81 5B 83 57, given as byte values so that no
+# encoding of this script or of the system touches them).
 set(button "")
 foreach(i RANGE 0 20)
     string(APPEND button "k${i}=${i}\r\n")
 endforeach()
-file(WRITE "${WORK}/pages.hex" "")
-string(HEX "[Static]\r\nPageName=Top\r\n[StaticButton0]\r\n${button}[Page0]\r\nPageName=" page_hex)
-string(APPEND page_hex "8379815b8357")
-string(HEX "\r\n" crlf_hex)
-string(APPEND page_hex "${crlf_hex}")
-file(WRITE "${WORK}/pages.hex" "${page_hex}")
-execute_process(COMMAND xxd -r -p "${WORK}/pages.hex" "${WORK}/pages.qpd" RESULT_VARIABLE xxd_code)
-if(NOT xxd_code EQUAL 0)
-    message(FATAL_ERROR "xxd is needed to write the test page file")
-endif()
+string(ASCII 131 121 129 91 131 87 page_name)
+file(WRITE "${WORK}/pages.qpd" "[Static]\r\nPageName=Top\r\n[StaticButton0]\r\n${button}[Page0]\r\nPageName=${page_name}\r\n")
 
 cli(0 convert "${WORK}/pages.qpd" -o "${WORK}/out")
 expect_match("${out}" "qel\\.dat: 2 pages \\(static \\+ 1\\), 1 buttons, [0-9]+ bytes" "convert summary")

@@ -71,8 +71,21 @@ TEST(ProfileDifferential, SingleByteRules) {
     for (const auto& file : test::single_byte_corpus()) compare(file);
 }
 
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The double-byte names are the reason this comparison exists, so on Windows
+// it never skips: the manifest gives the process code page 932 (Windows
+// Server 2022, Windows 11), and a system that ignores it fails here rather than
+// passing untested. Under Wine the prefix's locale decides (scripts/wine
+// starts it in ja_JP.UTF-8).
 TEST(ProfileDifferential, DoubleByteRules) {
-    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932 as the system code page";
+    if (GetACP() != 932) {
+        if (under_wine()) GTEST_SKIP() << "the Wine prefix's code page is not 932";
+        FAIL() << "the process runs in code page " << GetACP()
+               << ", not 932: this Windows ignored the manifest's activeCodePage";
+    }
     for (const auto& file : test::double_byte_corpus()) compare(file);
 }
 
