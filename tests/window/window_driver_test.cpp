@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -493,6 +494,152 @@ TEST(WindowDriver, ClosingFromTheTaskBarLetsAFailedRunShowItsError) {
         return t.ends_with(L"\\BTN.STATIC.BIN を作成できません.");
     }));
     PostMessageW(error, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
+}
+
+// Key presses as the keyboard makes them: through the system's input queue
+// to whichever window has the focus when they are read.
+void press_keys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys) {
+        for (const DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key;
+            input.ki.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// A page file that takes a while to read and then fails: many sections no
+// conversion asks for, then a button section with too few keys.
+std::string slow_failing_page_file(int junk_sections) {
+    std::string file = "[Static]\r\nPageName=Top\r\n";
+    file.reserve(static_cast<std::size_t>(junk_sections) * 12 + 512);
+    char name[32];
+    for (int n = 0; n < junk_sections; ++n) {
+        std::snprintf(name, sizeof name, "[J%07d]\r\n", n);
+        file += name;
+    }
+    std::vector<std::string> values = qel::test::sample_button_values(1);
+    values.resize(19);
+    return file + qel::test::button_section("StaticButton0", values);
+}
+
+// Still there after the time a queued key would take to close it.
+bool stays(HWND box) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return IsWindow(box) && IsWindowVisible(box);
+}
+
+// Enter pressed twice while a slow run works, the window looking frozen:
+// neither 完了です nor the error box that follows it is closed by them;
+// each stays until Enter is pressed while it is up.
+TEST(WindowDriver, KeysTypedDuringASlowFailingRunCloseNoBox) {
+    const Started s(slow_failing_page_file(3'000'000));
+    s.choose_page_file();
+    SetForegroundWindow(s.form);
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == s.form; }));
+    click(s.button2);
+    ASSERT_TRUE(wait_for([&] { return !IsWindowEnabled(s.form); }));
+    press_keys({VK_RETURN, VK_RETURN});
+    // The keys went in while the run was still working.
+    ASSERT_EQ(find_window(s.app->id(), L"#32770"), nullptr) << "the run ended too soon";
+    ASSERT_FALSE(IsWindowEnabled(s.form));
+
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    const auto done_texts = static_texts(done);
+    EXPECT_NE(std::find(done_texts.begin(), done_texts.end(), L"完了です"), done_texts.end());
+    EXPECT_TRUE(stays(done));
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == done; }));
+    press_keys({VK_RETURN});
+    HWND error = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        error = find_window(s.app->id(), L"#32770", done);
+        return error && text_of(error) == L"qelconv";
+    }));
+    const auto error_texts = static_texts(error);
+    EXPECT_NE(std::find(error_texts.begin(), error_texts.end(),
+                        L"リストのインデックスが範囲を超えています (19)"),
+              error_texts.end());
+    EXPECT_TRUE(stays(error));
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == error; }));
+    press_keys({VK_RETURN});
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+    EXPECT_EQ(s.program.names(), std::vector<std::string>{"qelConv.exe"});
+
+    PostMessageW(s.form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
+}
+
+// A quit posted while 完了です of a failed run is up: the error box still
+// follows, and the program ends, with the quit's code, once it is closed.
+TEST(WindowDriver, AQuitDuringTheBoxesOfAFailedRunWaitsForThem) {
+    const Started s(page_file());
+    s.choose_page_file();
+    std::filesystem::create_directory(s.program.path() / "BTN.STATIC.BIN");
+    click(s.button2);
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    PostThreadMessageW(GetWindowThreadProcessId(s.form, nullptr), WM_QUIT, 7, 0);
+    EXPECT_TRUE(stays(done));
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    HWND error = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        error = find_window(s.app->id(), L"#32770", done);
+        return error && text_of(error) == L"qelconv";
+    }));
+    EXPECT_EQ(s.app->wait_exit(0), std::nullopt);
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(7));
+}
+
+// Every button's first 20 keys share one name (18 values not carried over),
+// its 21st value is over the cut and it has a 22nd key: 20 lines each. On the
+// static page and the first page the first value is over the cut too, which
+// each of the 19 positions that read it shows: 19 lines more.
+constexpr std::size_t kLongListLines = 2601 * 20 + 102 * 19;
+
+std::string page_file_with_a_long_list() {
+    const std::string long_value(2100, 'v');
+    const auto button = [&](const std::string& name, bool long_first) {
+        std::string section = "[" + name + "]\r\nA=" + (long_first ? long_value : "x") + "\r\n";
+        for (int key = 1; key < 20; ++key) section += "A=x\r\n";
+        return section + "Z=" + long_value + "\r\nB=x\r\n";
+    };
+    std::string file = "[Static]\r\nPageName=Top\r\n";
+    for (int b = 0; b <= 50; ++b) file += button("StaticButton" + std::to_string(b), true);
+    for (int p = 0; p <= 49; ++p) {
+        file += "[Page" + std::to_string(p) + "]\r\nPageName=P" + std::to_string(p) + "\r\n";
+        for (int b = 0; b <= 50; ++b)
+            file += button("Page" + std::to_string(p) + "Button" + std::to_string(b), p == 0);
+    }
+    return file;
+}
+
+// A list of over 53 000 lines: the box comes with all of it.
+TEST(WindowDriver, ALongListComesWhole) {
+    const Started s(page_file_with_a_long_list());
+    s.choose_page_file();
+    click(s.button2);
+    const HWND done = s.wait_box();
+    ASSERT_NE(done, nullptr);
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    HWND findings = nullptr;
+    ASSERT_TRUE(wait_for(
+        [&] { return (findings = find_window(s.app->id(), L"TFindingsBox")) != nullptr; }, 60));
+    const std::wstring text = edit_text(findings);
+    std::size_t lines = 1;
+    for (std::size_t at = 0; (at = text.find(L"\r\n", at)) != std::wstring::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 1 + kLongListLines);
+    EXPECT_TRUE(text.starts_with(L"一部の項目が変換されませんでした。\r\n"));
+    EXPECT_NE(text.find(L"Page49Button50"), std::wstring::npos);
+    PostMessageW(findings, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
+    PostMessageW(s.form, WM_CLOSE, 0, 0);
     EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
 }
 
