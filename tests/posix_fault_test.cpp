@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "fat_volume_posix.h"
 #include "small_file_system_posix.h"
 #include "test_support.h"
 
@@ -52,6 +54,26 @@ TEST(Faults, FullDiskOnARealFileSystem) {
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(folder.file("qel.dat")), "earlier");
+}
+
+// FAT holds no permission bits, and fchmod on it through FUSE answers
+// ENOSYS: replacing a qel.dat there works as anywhere else.
+TEST(Faults, DataFileReplacedOnAVolumeWithoutPermissionBits) {
+    const TempFolder input;
+    const TempFolder work;
+    const std::string folder = work.file("fat");
+    std::filesystem::create_directory(folder);
+    const test::FatVolume fat(work.file("fat.img"), folder);
+    if (!fat.mounted()) GTEST_SKIP() << fat.reason();
+    test::write_bytes(input.file("pages.qpd"), big_page_file(1));
+    test::write_bytes(folder + "/qel.dat", "earlier");
+    const auto summary = run_conversion(input.file("pages.qpd"), folder);
+    EXPECT_EQ(summary.buttons, 51);
+    EXPECT_NE(test::read_bytes(folder + "/qel.dat"), "earlier");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"qel.dat"});
 }
 
 // Runs a conversion in a child process; its exit code says how it ended.

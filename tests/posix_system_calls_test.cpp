@@ -132,13 +132,31 @@ TEST_F(SystemCalls, NewFileHasTheEarlierBitsBeforeItIsRenamed) {
     }
 }
 
-TEST_F(SystemCalls, FailedSettingOfPermissionBitsFailsTheRunAndKeepsTheEarlierDataFile) {
-    g_fail_fchmod = EIO;
-    EXPECT_EQ(test::thrown_message<CannotWriteFile>([&] { run_conversion(source(), out.str()); }),
-              "ファイル " + out.file(kDataTempFileName) + " に書き込めません (" +
-                  std::strerror(EIO) + ")");
-    EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
-    EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+// A file system that cannot hold permission bits says so (FAT through FUSE:
+// ENOSYS; others EOPNOTSUPP or EPERM), and the run goes on without them; any
+// other failure fails the run and keeps the earlier data file.
+TEST_F(SystemCalls, PermissionBitsThatCannotBeSetFailTheRunUnlessTheFileSystemHasNone) {
+    struct Case {
+        int error;
+        bool fails;
+    };
+    for (const Case c : {Case{EIO, true}, Case{EROFS, true}, Case{ENOSYS, false},
+                         Case{EOPNOTSUPP, false}, Case{EPERM, false}}) {
+        SCOPED_TRACE(std::strerror(c.error));
+        test::write_bytes(out.file("qel.dat"), "earlier");
+        g_fail_fchmod = c.error;
+        if (c.fails) {
+            EXPECT_EQ(
+                test::thrown_message<CannotWriteFile>([&] { run_conversion(source(), out.str()); }),
+                "ファイル " + out.file(kDataTempFileName) + " に書き込めません (" +
+                    std::strerror(c.error) + ")");
+            EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+        } else {
+            run_conversion(source(), out.str());
+            EXPECT_NE(test::read_bytes(out.file("qel.dat")), "earlier");
+        }
+        EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
+    }
 }
 
 // The rename is made; that it is on disk cannot be promised, so the run fails.

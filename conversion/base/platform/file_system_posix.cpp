@@ -218,8 +218,14 @@ class PosixRunFile final : public RunFile {
         struct stat replaced {};
         if (fstatat(folder_->get(), name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(replaced.st_mode)) {
-            while (fchmod(fd_.get(), replaced.st_mode & 0777) != 0)
-                if (!retry_after(errno)) throw CannotWriteFile(path_, reason(errno));
+            while (fchmod(fd_.get(), replaced.st_mode & 0777) != 0) {
+                if (retry_after(errno)) continue;
+                // A file system that holds no permission bits (FAT, exFAT,
+                // NTFS, through FUSE or the kernel) answers so: the new file
+                // has the bits it gives every file, as the earlier one had.
+                if (errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM) break;
+                throw CannotWriteFile(path_, reason(errno));
+            }
         }
         if (renameat(folder_->get(), name_.c_str(), folder_->get(), name.c_str()) != 0)
             throw CannotCreateFile(target);
