@@ -536,7 +536,8 @@ bool stays(HWND box) {
 
 // Enter pressed twice while a slow run works, the window looking frozen:
 // neither 完了です nor the error box that follows it is closed by them;
-// each stays until Enter is pressed while it is up.
+// each stays until Enter is pressed while it is up. Closing the program from
+// the task bar meanwhile waits for them.
 TEST(WindowDriver, KeysTypedDuringASlowFailingRunCloseNoBox) {
     const Started s(slow_failing_page_file(3'000'000));
     s.choose_page_file();
@@ -545,7 +546,8 @@ TEST(WindowDriver, KeysTypedDuringASlowFailingRunCloseNoBox) {
     click(s.button2);
     ASSERT_TRUE(wait_for([&] { return !IsWindowEnabled(s.form); }));
     press_keys({VK_RETURN, VK_RETURN});
-    // The keys went in while the run was still working.
+    PostMessageW(s.application, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // The keys and the close went in while the run was still working.
     ASSERT_EQ(find_window(s.app->id(), L"#32770"), nullptr) << "the run ended too soon";
     ASSERT_FALSE(IsWindowEnabled(s.form));
 
@@ -568,11 +570,8 @@ TEST(WindowDriver, KeysTypedDuringASlowFailingRunCloseNoBox) {
     EXPECT_TRUE(stays(error));
     ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == error; }));
     press_keys({VK_RETURN});
-    ASSERT_TRUE(wait_for([&] { return IsWindowEnabled(s.form) != FALSE; }));
-    EXPECT_EQ(s.program.names(), std::vector<std::string>{"qelConv.exe"});
-
-    PostMessageW(s.form, WM_CLOSE, 0, 0);
     EXPECT_EQ(s.app->wait_exit(20000), std::optional<DWORD>(0));
+    EXPECT_EQ(s.program.names(), std::vector<std::string>{"qelConv.exe"});
 }
 
 // A quit posted while 完了です of a failed run is up: the error box still
