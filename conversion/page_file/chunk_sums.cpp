@@ -2,47 +2,13 @@
 
 #include <cstring>
 
+// Header-only: the hash is compiled here, with no library to link.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace qel {
-namespace {
 
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
-
-std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Four independent lanes keep the multiplier busy: several bytes a cycle.
-std::uint64_t round(std::uint64_t acc, std::uint64_t input) {
-    return rotl(acc + input * kPrime2, 31) * kPrime1;
-}
-
-}  // namespace
-
-std::uint64_t chunk_sum(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    std::uint64_t a = kPrime1 + kPrime2, b = kPrime2, c = 0, d = 0 - kPrime1;
-    for (; n >= 32; p += 32, n -= 32) {
-        a = round(a, load64(p));
-        b = round(b, load64(p + 8));
-        c = round(c, load64(p + 16));
-        d = round(d, load64(p + 24));
-    }
-    std::uint64_t h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18) + bytes.size();
-    for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ round(0, load64(p)), 27) * kPrime1 + kPrime3;
-    for (; n > 0; ++p, --n) h = rotl(h ^ (static_cast<unsigned char>(*p) * kPrime3), 11) * kPrime1;
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    h *= kPrime3;
-    return h ^ (h >> 32);
-}
+std::uint64_t chunk_sum(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 void ChunkSums::feed(std::string_view bytes) {
     fed_ += bytes.size();

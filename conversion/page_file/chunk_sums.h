@@ -33,7 +33,8 @@ class ChunkSums {
     std::uint64_t fed_ = 0;
 };
 
-// A fast 64-bit checksum of `bytes` (not for security: it catches changes, not forgery).
+// XXH3, 64 bits, seed 0: a fast checksum with published reference values (it
+// catches changes, not forgery).
 std::uint64_t chunk_sum(std::string_view bytes);
 
 }  // namespace qel
