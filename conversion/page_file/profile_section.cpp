@@ -30,6 +30,8 @@ std::string_view cut_value(std::string_view v) {
     return v.substr(0, kMaxValueBytes);
 }
 
+constexpr std::size_t kSectionEntriesReserved = 32;
+
 }  // namespace
 
 std::string_view trim_profile_blanks(std::string_view s) {
@@ -75,6 +77,8 @@ bool ProfileNameEqual::operator()(std::string_view a, std::string_view b) const 
 
 std::vector<std::string_view> ProfileSection::key_names() const {
     std::vector<std::string_view> names;
+    // One allocation, not one per doubling: this runs twice for every button.
+    names.reserve(entries_.size());
     // The platform hands the names over as one buffer of zero-terminated
     // names closed by one more zero; what does not fit is cut at 16382 bytes.
     std::size_t used = 0;
@@ -110,13 +114,18 @@ std::optional<std::string_view> ProfileSection::value(std::string_view key) cons
 std::optional<std::string_view> ProfileSection::uncut_value(std::string_view key) const {
     key = trim_profile_blanks(key);
     const ProfileNameEqual equal;
+    // The length first, here rather than in the call: most names of a
+    // section differ in it (Key1, Key10), and this runs for every key.
     for (const auto& e : entries_)
-        if (equal(e.name, key)) return unquote(e.value);
+        if (e.name.size() == key.size() && equal(e.name, key)) return unquote(e.value);
     return std::nullopt;
 }
 
 ProfileSection profile::parse_section(std::string_view lines) {
     std::vector<ProfileSection::Entry> entries;
+    // A button's section is its 21 keys and rarely more: one allocation for
+    // most sections instead of six (allocating is slow under Wine's heap).
+    entries.reserve(kSectionEntriesReserved);
     for_each_line(lines, 0, lines.size(), [&](std::string_view line, std::size_t, std::size_t) {
         line = trim_profile_blanks(line);
         if (line.empty()) return;
