@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -422,6 +424,58 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         }
     }
 }
+
+#ifndef _WIN32
+// New permission bits, new times set by name and a save by rename over the
+// page file while it is read: under a read lease the run converts the
+// version it opened; without one it fails, and the message says what
+// changed (a rename over it changes the earlier file's change time only).
+TEST_F(ConversionRun, HarmlessChangesWhileReadPassUnderALeaseAndAreNamedWithoutOne) {
+    const std::string file = "[Static]\r\nPageName=s\r\n" +
+                             button_section("StaticButton0", test::sample_button_values(1));
+    const std::string expected = convert(file);
+    struct Change {
+        const char* name;
+        std::function<bool()> act;
+        const char* unleased_reason;
+    };
+    const Change changes[] = {
+        {"chmod 600", [&] { return chmod(source().c_str(), 0600) == 0; }, kFilePermissionsChanged},
+        {"new times", [&] { return utimensat(AT_FDCWD, source().c_str(), nullptr, 0) == 0; },
+         kFileTimesChanged},
+        {"a new version renamed over it",
+         [&] {
+             test::write_bytes(dir.file("pages.new"), "[Static]\r\nPageName=other\r\n");
+             return rename(dir.file("pages.new").c_str(), source().c_str()) == 0;
+         },
+         kFileTimesChanged},
+    };
+    test::UnleasedFileSystem unleased;
+    for (const bool leased : {true, false}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(leased ? "leased " : "unleased ") + c.name);
+            test::write_bytes(source(), file);
+            chmod(source().c_str(), 0644);
+            test::write_bytes(dir.file("qel.dat"), "earlier");
+            ScriptedFileSystem files(leased ? system_file_system() : unleased);
+            bool changed = false;
+            files.before = [&](Step step, const std::string&) {
+                if (step == Step::ReadBack && !changed) changed = c.act();
+            };
+            if (leased) {
+                run_conversion(source(), dir.str(), files);
+                EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), expected);
+            } else {
+                expect_failure(
+                    "ファイル " + source() + " を読み込めません (" + c.unleased_reason + ")",
+                    {"pages.qpd", "qel.dat"}, files);
+                EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), "earlier");
+            }
+            EXPECT_TRUE(changed);
+        }
+    }
+}
+#endif
 
 // A page file saved with a byte-order mark converts exactly as its Shift-JIS
 // original; the mark is looked for once, so text that decodes to the bytes of
