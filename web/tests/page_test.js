@@ -247,20 +247,35 @@ test("a page file changed, moved or deleted after it was chosen fails with the r
       },
     ],
   ];
+  // Chosen through the chooser, or dragged from the disk: Chromium knows the
+  // file's size and time at once in the one case, only when first asked in the other.
+  const ways = [
+    ["chosen", (tab, file) => chooseFile(tab, file)],
+    [
+      "dropped",
+      async (tab, file) => {
+        await dragFromDisk(tab, [file]);
+        await tab.page.waitForFunction(() => document.getElementById("chosen").textContent === "pages.qpd");
+      },
+    ],
+  ];
   const tab = await openPage();
-  for (const [what, change] of cases) {
-    const folder = fs.mkdtempSync(path.join(scratch, "changed-"));
-    const file = path.join(folder, "pages.qpd");
-    fs.writeFileSync(file, good);
-    await chooseFile(tab, file);
-    change(file);
-    await convert(tab);
-    const message = await assertFailed(tab);
-    const reasons = [pageText.fileChanged, pageText.fileUnreadable];
-    assert.ok(
-      reasons.some((reason) => message === `ファイル pages.qpd を読み込めません (${reason})`),
-      `${what}: ${message}`,
-    );
+  for (const [how, take] of ways) {
+    for (const [what, change] of cases) {
+      const folder = fs.mkdtempSync(path.join(scratch, "changed-"));
+      const file = path.join(folder, "pages.qpd");
+      fs.writeFileSync(file, good);
+      await tab.page.evaluate(() => (document.getElementById("chosen").textContent = ""));
+      await take(tab, file);
+      change(file);
+      await convert(tab);
+      const message = await assertFailed(tab);
+      const reasons = [pageText.fileChanged, pageText.fileUnreadable];
+      assert.ok(
+        reasons.some((reason) => message === `ファイル pages.qpd を読み込めません (${reason})`),
+        `${how}, then ${what}: ${message}`,
+      );
+    }
   }
   await tab.page.close();
 });
