@@ -64,6 +64,7 @@ std::string make_page_file(const std::string& shape) {
     if (shape == "max") return Generator(5, 60).page_file(kPages);
     if (shape == "huge") return Generator(1536, 3072).page_file(kPages);
     if (shape == "huge-2x") return Generator(3072, 6144).page_file(kPages);
+    if (shape == "huge-6.5x") return Generator(9984, 19968).page_file(kPages);
     if (shape.starts_with("sections-")) {
         const int sections = std::stoi(shape.substr(9));
         std::string s;

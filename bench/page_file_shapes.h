@@ -10,6 +10,8 @@ namespace qel::bench {
 //  "huge"      the same shape with values of 1.5-3 KB, many over the 2047-byte cut;
 //  "huge-2x"   twice "huge": values of 3-6 KB (about 100 MB; the largest legal
 //              page file is about 115 MB);
+//  "huge-6.5x" values of 10-20 KB (about 305 MiB): the page in the browser far
+//              past any real page file;
 //  "sections-N" N sections of a page name each (pages past 50 are never converted):
 //              what the index alone costs per section;
 //  "orphans-N" N button sections of pages that do not exist (pages 60 and up):

@@ -6,7 +6,7 @@
 // Lines of what a run left out put on the page at once, and at each press of
 // さらに表示: a list of tens of thousands never blocks the page while it is built.
 const findingsShownFirst = 100;
-const findingsShownPerPress = 500;
+const findingsShownPerPress = 200;
 
 document.addEventListener("DOMContentLoaded", () => {
   const $ = (id) => document.getElementById(id);
@@ -19,8 +19,13 @@ document.addEventListener("DOMContentLoaded", () => {
   let downloadUrl = null;
   let busy = false;
   let ready = false;
-  let findings = [];
+  // What the run left out, as the worker hands it over: one text, its lines
+  // apart by NUL (which no line holds), so that a list of tens of thousands
+  // crosses to the page as one string instead of as many.
+  let findings = "";
+  let findingsCount = 0;
   let findingsShown = 0;
+  let findingsNext = 0;
   // Which run's outcome the page shows: choosing another file while a run
   // goes on makes that run's outcome stale.
   let current = 0;
@@ -43,8 +48,10 @@ document.addEventListener("DOMContentLoaded", () => {
     $("status").textContent = "";
     $("copied").textContent = "";
     $("findings").replaceChildren();
-    findings = [];
+    findings = "";
+    findingsCount = 0;
     findingsShown = 0;
+    findingsNext = 0;
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
     downloadUrl = null;
     $("download").removeAttribute("href");
@@ -65,16 +72,17 @@ document.addEventListener("DOMContentLoaded", () => {
   };
 
   const showMoreFindings = () => {
-    const end = Math.min(findings.length, findingsShown + (findingsShown ? findingsShownPerPress : findingsShownFirst));
+    const end = Math.min(findingsCount, findingsShown + (findingsShown ? findingsShownPerPress : findingsShownFirst));
     const items = [];
-    for (let i = findingsShown; i < end; ++i) {
+    for (; findingsShown < end; ++findingsShown) {
+      const stop = findings.indexOf("\0", findingsNext);
       const item = document.createElement("li");
-      item.textContent = findings[i];
+      item.textContent = findings.slice(findingsNext, stop < 0 ? findings.length : stop);
       items.push(item);
+      findingsNext = stop < 0 ? findings.length : stop + 1;
     }
     $("findings").append(...items);
-    findingsShown = end;
-    const rest = findings.length - findingsShown;
+    const rest = findingsCount - findingsShown;
     $("findings-more").textContent = pageText.moreFindings(rest);
     $("findings-more").hidden = rest === 0;
     $("show-more").textContent = pageText.showMore(Math.min(rest, findingsShownPerPress));
@@ -82,7 +90,7 @@ document.addEventListener("DOMContentLoaded", () => {
   };
 
   const copyFindings = async () => {
-    const text = findings.join("\n") + "\n";
+    const text = findings.replaceAll("\0", "\n") + "\n";
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -160,7 +168,8 @@ document.addEventListener("DOMContentLoaded", () => {
       $("error").hidden = false;
     }
     findings = reply.findings;
-    if (findings.length > 0) {
+    findingsCount = reply.findingCount;
+    if (findingsCount > 0) {
       showMoreFindings();
       $("findings-box").hidden = false;
     }
@@ -169,8 +178,8 @@ document.addEventListener("DOMContentLoaded", () => {
     $("status").textContent =
       reply.type !== "done"
         ? pageText.statusFailed
-        : findings.length > 0
-          ? pageText.statusDoneWithFindings(findings.length)
+        : findingsCount > 0
+          ? pageText.statusDoneWithFindings(findingsCount)
           : pageText.statusDone;
     // The focus goes where the person goes next: the download, or the error.
     (reply.type === "done" ? $("download") : $("error")).focus();

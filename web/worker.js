@@ -163,5 +163,8 @@ onmessage = async (event) => {
     // The module itself broke (it aborts only on a fault of its own).
     result = { ok: false, message: String(error), findings: [] };
   }
-  postMessage({ type: result.ok ? "done" : "failed", run, ...result });
+  // The lines as one text (see page.js): tens of thousands of strings would
+  // hold the page's thread while they are taken apart on its side.
+  const findings = result.findings.join("\0");
+  postMessage({ type: result.ok ? "done" : "failed", run, ...result, findings, findingCount: result.findings.length });
 };

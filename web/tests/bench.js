@@ -1,11 +1,16 @@
-// Figures for the page (scripts/bench-web): the module's size, and the time
-// and memory to convert the shapes max and huge under node and in Chromium,
-// beside the native run (convert-run, the run as the window runs it, in a
-// process of its own: with its start, flush to disk and rename, which the
-// page has none of). Medians of ROUNDS rounds. Measures only; asserts nothing.
+// Figures for the page (scripts/bench-web): the module's size, and for each
+// shape, side by side in one run: the console tool's convert (time and peak
+// memory), the module alone under node, and the page in headless Chromium
+// from pressing 変換 until 完了です (the first run of a fresh tab, and the
+// median of all), with the peak memory of the page's renderer process (its
+// VmHWM: the page, its worker and the module) and of the browser process
+// (which holds the chosen file's reads and the download's bytes). Then a page
+// file whose run leaves out tens of thousands of values: how long the page's
+// own thread is held at most while it shows the list (a PerformanceObserver
+// of long tasks). Medians of ROUNDS rounds. Measures only; asserts nothing.
 "use strict";
 
-const { execFileSync } = require("node:child_process");
+const { execFileSync, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -14,79 +19,189 @@ const { serve, trapProxy, launch } = require("./browser.js");
 
 const root = path.resolve(__dirname, "../..");
 const page = path.join(root, "dist/web");
-const native = path.join(root, "build/native/bench");
+const nativeBuild = path.join(root, "build/native");
+const cli = path.join(nativeBuild, "cli/qelconv-cli");
 const rounds = Number(process.argv[2] || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
 const mb = (bytes) => (bytes / 1024 / 1024).toFixed(1) + " MB";
+const ms = (value) => value.toFixed(0) + " ms";
+
+// Peak resident memory (VmHWM) of a process, in bytes.
+function peakOf(pid) {
+  const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)[1]) * 1024;
+}
+
+// The browser's processes by type: its own, and every child's --type.
+function browserProcesses(browser) {
+  const top = browser.process().pid;
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found = [{ pid: top, type: "browser" }];
+  const walk = (pid) => {
+    for (const child of children.get(pid) || []) {
+      try {
+        const command = fs.readFileSync(`/proc/${child}/cmdline`, "utf8");
+        found.push({ pid: child, type: (/--type=([a-z-]+)/.exec(command) || [, "other"])[1] });
+      } catch {
+        // gone meanwhile
+      }
+      walk(child);
+    }
+  };
+  walk(top);
+  return found;
+}
+
+// The page file of the list: every static button and every button of 50
+// pages with 21 values cut at 2047 bytes, a line each.
+function writeLongList(file) {
+  const out = fs.openSync(file, "w");
+  const value = "v".repeat(2048);
+  const button = (name) => {
+    let text = `[${name}]\r\n`;
+    for (let key = 0; key < 21; ++key) text += `k${key}=${value}\r\n`;
+    return text;
+  };
+  let text = "[Static]\r\nPageName=s\r\n";
+  for (let b = 0; b < 51; ++b) text += button(`StaticButton${b}`);
+  fs.writeSync(out, text);
+  for (let p = 0; p < 50; ++p) {
+    text = `[Page${p}]\r\nPageName=p\r\n`;
+    for (let b = 0; b < 51; ++b) text += button(`Page${p}Button${b}`);
+    fs.writeSync(out, text);
+  }
+  fs.closeSync(out);
+}
+
+// The page in a browser of its own (so that its processes' peaks are this
+// shape's): ROUNDS runs from 変換 to 完了です, the first in a fresh tab.
+async function inChromium(server, proxy, file, { longTasks = false } = {}) {
+  const browser = await launch(proxy.port);
+  try {
+    const tab = await browser.newPage();
+    await tab.goto(server.url);
+    const peak = (type) => {
+      const processes = browserProcesses(browser).filter((p) => p.type === type);
+      return Math.max(0, ...processes.map((p) => peakOf(p.pid)));
+    };
+    const times = [];
+    let longest = 0;
+    let findings = 0;
+    let idle = 0;
+    for (let i = 0; i < rounds; ++i) {
+      await (await tab.$("#page-file")).uploadFile(file);
+      await tab.waitForSelector("#convert:not([disabled])");
+      // The page loaded, its worker started and its module compiled: the
+      // renderer's peak so far is what the page costs before any run.
+      if (i === 0) idle = peak("renderer");
+      if (longTasks) {
+        await tab.evaluate(() => {
+          window.longest = 0;
+          new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) window.longest = Math.max(window.longest, entry.duration);
+          }).observe({ type: "longtask" });
+        });
+      }
+      const start = process.hrtime.bigint();
+      await tab.click("#convert");
+      await tab.waitForFunction(
+        () =>
+          (!document.getElementById("done").hidden || !document.getElementById("error").hidden) &&
+          !document.getElementById("convert").disabled,
+        { polling: 5 },
+      );
+      times.push(Number(process.hrtime.bigint() - start) / 1e6);
+      if (!(await tab.$eval("#error", (e) => e.hidden))) throw new Error(await tab.$eval("#error", (e) => e.textContent));
+      if (longTasks) {
+        // The rest of the list on demand, once, as a reader would ask for it.
+        if (!(await tab.$eval("#show-more", (e) => e.hidden))) await tab.click("#show-more");
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        longest = Math.max(longest, await tab.evaluate(() => window.longest));
+        findings = await tab.evaluate(() => document.getElementById("status").textContent);
+      }
+    }
+    return { first: times[0], median: median(times), idle, renderer: peak("renderer"), browser: peak("browser"), longest, findings };
+  } finally {
+    await browser.close();
+  }
+}
 
 async function main() {
   for (const name of ["qelconv.wasm", "qelconv.js"]) {
     const bytes = fs.readFileSync(path.join(page, name));
     console.log(`${name}: ${kb(bytes.length)}, gzipped ${kb(zlib.gzipSync(bytes, { level: 9 }).length)}`);
   }
+  console.log(`${rounds} rounds, medians; Chromium ${execFileSync(process.env.QELCONV_CHROMIUM || "/usr/bin/chromium", ["--version"], { stdio: ["ignore", "pipe", "ignore"] }).toString().trim()}`);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "qelconv-web-bench-"));
   const createQelConv = require(path.join(page, "qelconv.js"));
   const { convertWithModule } = require(path.join(page, "run_module.js"));
   const server = await serve(page);
   const proxy = await trapProxy();
-  const browser = await launch(proxy.port);
   try {
-    for (const shape of ["max", "huge"]) {
+    for (const shape of (process.env.QELCONV_BENCH_SHAPES || "max huge huge-6.5x").split(" ")) {
       const file = path.join(work, `${shape}.qpd`);
-      execFileSync(path.join(native, "make-page-file"), [shape, file]);
-      const bytes = fs.readFileSync(file);
+      execFileSync(path.join(nativeBuild, "bench/make-page-file"), [shape, file]);
+      const size = fs.statSync(file).size;
 
       const nativeTimes = [];
+      let nativePeak = 0;
       for (let i = 0; i < rounds; ++i) {
         const out = fs.mkdtempSync(path.join(work, "out-"));
         const start = process.hrtime.bigint();
-        execFileSync(path.join(native, "convert-run"), [file, out]);
+        execFileSync(cli, ["convert", file, "-o", out], { stdio: "ignore" });
         nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
+        const timed = spawnSync("/usr/bin/time", ["-f", "%M", cli, "convert", file, "-o", out], { encoding: "utf8" });
+        nativePeak = Math.max(nativePeak, Number(timed.stderr.trim().split("\n").pop()) * 1024);
+        fs.rmSync(out, { recursive: true, force: true });
       }
+      const native = median(nativeTimes);
 
-      // A fresh module for each shape: its memory after the runs is their
-      // peak (a module's memory only grows).
+      // The module alone, a fresh one per shape: its memory after the runs is
+      // their peak (a module's memory only grows).
       const nodeTimes = [];
-      let memory = 0;
+      const bytes = fs.readFileSync(file);
       const qel = await createQelConv({ wasmBinary: fs.readFileSync(path.join(page, "qelconv.wasm")) });
       for (let i = 0; i < rounds; ++i) {
         const start = process.hrtime.bigint();
         const result = convertWithModule(qel, `${shape}.qpd`, bytes.length, (o, n) => bytes.subarray(o, o + n));
         nodeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
         if (!result.ok) throw new Error(result.message);
-        memory = Math.max(memory, qel.HEAPU8.length);
       }
+      const moduleMemory = qel.HEAPU8.length;
 
-      // Pressing 変換 until 完了です shows, the file read by the worker in slices.
-      const tab = await browser.newPage();
-      await tab.goto(server.url);
-      const chromiumTimes = [];
-      for (let i = 0; i < rounds; ++i) {
-        await (await tab.$("#page-file")).uploadFile(file);
-        await tab.waitForSelector("#convert:not([disabled])");
-        const start = process.hrtime.bigint();
-        await tab.click("#convert");
-        await tab.waitForFunction(
-          () => !document.getElementById("done").hidden && !document.getElementById("convert").disabled,
-          { polling: 5 },
-        );
-        chromiumTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
-        if (!(await tab.$eval("#error", (e) => e.hidden))) throw new Error("the page failed");
-      }
-      await tab.close();
-      const n = median(nativeTimes);
+      const chromium = await inChromium(server, proxy, file, { longTasks: true });
+      const ratio = (value) => `${(value / native).toFixed(2)}x`;
       console.log(
-        `${shape} (${mb(bytes.length)}): native ${n.toFixed(1)} ms, ` +
-          `node ${median(nodeTimes).toFixed(1)} ms (${(median(nodeTimes) / n).toFixed(2)}x), ` +
-          `Chromium ${median(chromiumTimes).toFixed(1)} ms (${(median(chromiumTimes) / n).toFixed(2)}x), ` +
-          `module memory after the run ${mb(memory)}`,
+        `${shape} (${mb(size)}): console tool ${ms(native)}, peak ${mb(nativePeak)}; ` +
+          `module under node ${ms(median(nodeTimes))} (${ratio(median(nodeTimes))}), its memory ${mb(moduleMemory)}; ` +
+          `Chromium first ${ms(chromium.first)} (${ratio(chromium.first)}), median ${ms(chromium.median)} (${ratio(chromium.median)}), ` +
+          `renderer peak ${mb(chromium.renderer)}, ${mb(chromium.renderer - chromium.idle)} over the ready page's ` +
+          `${mb(chromium.idle)} (${((chromium.renderer - chromium.idle) / size).toFixed(2)}x the file), ` +
+          `browser process peak ${mb(chromium.browser)}, longest task ${ms(chromium.longest)}`,
       );
+      fs.rmSync(file, { force: true });
     }
-    // The page files themselves are held here, so this is an upper bound.
-    console.log(`node process peak RSS: ${mb(process.resourceUsage().maxRSS * 1024)}`);
+
+    const file = path.join(work, "long-list.qpd");
+    writeLongList(file);
+    const list = await inChromium(server, proxy, file, { longTasks: true });
+    console.log(
+      `long list (${mb(fs.statSync(file).size)}): "${list.findings}" ` +
+        `Chromium median ${ms(list.median)}; the page's longest task after 変換 ${ms(list.longest)}`,
+    );
   } finally {
-    await browser.close();
     await server.close();
     await proxy.close();
     fs.rmSync(work, { recursive: true, force: true });

@@ -123,10 +123,25 @@ async function download(tab, press = () => tab.page.click("#download")) {
 }
 
 // A page file chosen through the browser's own file chooser, as a person
-// picks it (`open` presses what opens the chooser).
+// picks it (`open` presses what opens the chooser). The chooser is caught on
+// a session of the test's own, enabled before the press (puppeteer's
+// waitForFileChooser enables it on another session, which a key press can
+// overtake).
 async function chooseFile(tab, file, open = () => tab.page.click("#browse")) {
-  const [chooser] = await Promise.all([tab.page.waitForFileChooser(), open()]);
-  await chooser.accept([file]);
+  const cdp = await tab.page.createCDPSession();
+  try {
+    await cdp.send("Page.enable");
+    await cdp.send("Page.setInterceptFileChooserDialog", { enabled: true });
+    const opened = new Promise((resolve, reject) => {
+      cdp.once("Page.fileChooserOpened", resolve);
+      setTimeout(() => reject(new Error("the file chooser did not open")), 30000);
+    });
+    await open();
+    const { backendNodeId } = await opened;
+    await cdp.send("DOM.setFileInputFiles", { files: [file], backendNodeId });
+  } finally {
+    await cdp.detach();
+  }
   await tab.page.waitForFunction((name) => document.getElementById("chosen").textContent === name, {}, path.basename(file));
 }
 
@@ -509,7 +524,7 @@ test("a long list shows its first lines, the rest on demand, a count, and copies
   fs.writeFileSync(file, text);
   const expected = await moduleFindings(file);
   const count = expected.length;
-  assert.ok(count > 600, `${count} lines`);
+  assert.ok(count > 300, `${count} lines`);
 
   const tab = await openPage();
   await browser.defaultBrowserContext().overridePermissions(server.url.replace(/\/$/, ""), ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
@@ -525,8 +540,8 @@ test("a long list shows its first lines, the rest on demand, a count, and copies
     null,
   );
   await tab.page.click("#show-more");
-  assert.deepEqual(await lines(), expected.slice(0, 600));
-  assert.equal(await tab.text("findings-more"), pageText.moreFindings(count - 600));
+  assert.deepEqual(await lines(), expected.slice(0, 300));
+  assert.equal(await tab.text("findings-more"), pageText.moreFindings(count - 300));
 
   await tab.page.click("#copy-findings");
   await tab.page.waitForFunction(() => document.getElementById("copied").textContent !== "");
