@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "conversion_error.h"
@@ -130,6 +132,57 @@ TEST(PageFileWriters, AWriterDuringTheRunIsRefusedAndTheRunConvertsWhatItOpened)
     EXPECT_EQ(summary.buttons, 1);
     EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
     EXPECT_EQ(test::read_bytes(path), kPageFile);
+}
+
+// Attributes and times may change while the run holds the page file (the
+// share mode does not keep them), and the run cannot prove the bytes it
+// read unchanged then: it fails, and the message says what changed.
+TEST(PageFileWriters, AttributesOrTimesChangedWhileReadAreNamed) {
+    const TempFolder dir;
+    const TempFolder out;
+    const std::string path = dir.file("pages.qpd");
+    const std::wstring wide = std::filesystem::path(path).wstring();
+    struct Case {
+        const char* name;
+        std::function<bool()> act;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [&] { return SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY) != 0; },
+         kFilePermissionsChanged},
+        {"a new time of last write",
+         [&] {
+             const HANDLE h = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+             FILETIME later{};
+             GetSystemTimeAsFileTime(&later);
+             later.dwHighDateTime += 100;
+             const bool done =
+                 h != INVALID_HANDLE_VALUE && SetFileTime(h, nullptr, nullptr, &later);
+             CloseHandle(h);
+             return done;
+         },
+         kFileTimesChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        test::write_bytes(path, kPageFile);
+        test::write_bytes(out.file("qel.dat"), "earlier");
+        test::ScriptedFileSystem files;
+        bool changed = false;
+        files.before = [&](test::Step step, const std::string&) {
+            if (step == test::Step::ReadBack && !changed) changed = c.act();
+        };
+        EXPECT_EQ(
+            test::thrown_message<CannotReadFile>([&] { run_conversion(path, out.str(), files); }),
+            "ファイル " + path + " を読み込めません (" + c.reason + ")");
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+    }
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
