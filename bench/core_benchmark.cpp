@@ -6,9 +6,10 @@
 #include <fstream>
 #include <map>
 
-#include "chunk_writer.h"
 #include "conversion_report.h"
 #include "conversion_run.h"
+#include "data_file_writer.h"
+#include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
 #include "page_loop.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "button_section.h"
-#include "chunk_writer.h"
+#include "data_file_writer.h"
+#include "memory_output_stream.h"
 #include "page_file_limits.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #endif
 #include <windows.h>
 
-#include "platform/wide_text.h"
+#include "wide_text.h"
 #else
 #include <climits>
 #endif

@@ -14,11 +14,12 @@
 #include <iterator>
 #include <string>
 
-#include "chunk_writer.h"
 #include "conversion_error.h"
 #include "conversion_report.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
+#include "data_file_writer.h"
+#include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_text.h"
 #include "page_loop.h"

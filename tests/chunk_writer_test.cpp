@@ -1,10 +1,9 @@
-#include "chunk_writer.h"
-
 #include <gtest/gtest.h>
 
 #include "data_file_format.h"
+#include "data_file_writer.h"
 #include "expected_bytes.h"
-#include "output_stream.h"
+#include "memory_output_stream.h"
 #include "test_support.h"
 
 namespace qel {

@@ -18,10 +18,11 @@
 #include "unleased_file_system_posix.h"
 #endif
 
-#include "chunk_writer.h"
 #include "conversion_error.h"
 #include "data_file_parser.h"
+#include "data_file_writer.h"
 #include "expected_bytes.h"
+#include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
 #include "page_loop.h"

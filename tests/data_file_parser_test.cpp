@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk_writer.h"
+#include "data_file_writer.h"
+#include "memory_output_stream.h"
 #include "thrown.h"
 
 namespace qel {

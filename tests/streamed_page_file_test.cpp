@@ -10,8 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include "chunk_writer.h"
 #include "conversion_error.h"
+#include "data_file_writer.h"
+#include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_text.h"
 #include "page_loop.h"

@@ -10,9 +10,9 @@
 #include "message_boxes.h"
 #include "open_dialog.h"
 #include "page_file_converter.h"
-#include "platform/platform.h"
-#include "platform/wide_text.h"
+#include "program_paths.h"
 #include "resource_ids.h"
+#include "wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};

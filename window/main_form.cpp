@@ -7,7 +7,7 @@
 
 #include "form_texts.h"
 #include "message_pump.h"
-#include "platform/wide_text.h"
+#include "wide_text.h"
 #include "window_dpi.h"
 #include "window_object.h"
 

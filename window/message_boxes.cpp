@@ -6,7 +6,7 @@
 #include "finding_lines_ja.h"
 #include "findings_dialog.h"
 #include "form_texts.h"
-#include "platform/wide_text.h"
+#include "wide_text.h"
 
 namespace qel::window {
 

@@ -2,8 +2,8 @@
 
 #include "conversion_run.h"
 #include "finding_lines_ja.h"
-#include "platform/platform.h"
-#include "platform/wide_text.h"
+#include "program_paths.h"
+#include "wide_text.h"
 
 namespace qel::window {
 

@@ -6,6 +6,4 @@ void OutputStream::write_gather(std::span<const std::string_view> slices) {
     for (const auto slice : slices) write(slice);
 }
 
-void MemoryOutputStream::write(std::string_view bytes) { bytes_.append(bytes); }
-
 }  // namespace qel

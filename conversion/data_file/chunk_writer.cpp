@@ -101,15 +101,8 @@ void PageGather::build(std::string_view name, std::span<const ButtonRecord> butt
         throw std::logic_error("page size disagrees with the bytes laid out for the page");
 }
 
-void ChunkWriter::write_header() {
-    out_.write({reinterpret_cast<const char*>(format::kHeader.data()), format::kHeader.size()});
-}
-
-std::uint32_t ChunkWriter::write_page(std::string_view name,
-                                      std::span<const ButtonRecord> buttons) {
-    gather_.build(name, buttons);
-    out_.write_gather(gather_.slices());
-    return static_cast<std::uint32_t>(gather_.size() - format::kChunkHeadSize);
+void write_data_file_header(OutputStream& out) {
+    out.write({reinterpret_cast<const char*>(format::kHeader.data()), format::kHeader.size()});
 }
 
 }  // namespace qel

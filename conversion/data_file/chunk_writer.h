@@ -38,18 +38,7 @@ class PageGather {
     std::uint64_t size_ = 0;
 };
 
-// Appends data file chunks to a stream: the header, then each page whole.
-class ChunkWriter {
-  public:
-    explicit ChunkWriter(OutputStream& out) : out_(out) {}
-
-    void write_header();
-    // One page chunk in one gather write; returns its S.
-    std::uint32_t write_page(std::string_view name, std::span<const ButtonRecord> buttons);
-
-  private:
-    OutputStream& out_;
-    PageGather gather_;
-};
+// The data file's header: what comes before its first page.
+void write_data_file_header(OutputStream& out);
 
 }  // namespace qel

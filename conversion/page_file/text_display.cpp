@@ -1,7 +1,7 @@
 #include "text_display.h"
 
-#include "platform/platform.h"
 #include "shift_jis.h"
+#include "system_cp932.h"
 #include "unicode.h"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include "conversion_error.h"
 #include "page_file_limits.h"
 #include "page_loop.h"
-#include "platform/platform.h"
+#include "program_paths.h"
 #include "stop_request.h"
 #include "streamed_page_file.h"
 
@@ -161,7 +161,7 @@ ConversionSummary run(const std::string& source, const std::string& folder, File
     run.create_files();
     run.open_reader(source);
 
-    ChunkWriter(*run.data_file).write_header();
+    write_data_file_header(*run.data_file);
     RunPages sink(*run.static_file, *run.pages_file, *run.data_file);
     ConversionReport report = convert_pages(*run.reader, sink);
 

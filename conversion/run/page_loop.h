@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "button_record.h"
-#include "chunk_writer.h"
 #include "conversion_report.h"
 
 namespace qel {
@@ -17,18 +16,6 @@ class PageSink {
     virtual ~PageSink() = default;
     virtual void page(bool numbered, std::string_view name,
                       std::span<const ButtonRecord> buttons) = 0;
-};
-
-// Every page as a page chunk on one stream, in order: the data file after its header.
-class StreamPageSink final : public PageSink {
-  public:
-    explicit StreamPageSink(OutputStream& out) : writer_(out) {}
-    void page(bool, std::string_view name, std::span<const ButtonRecord> buttons) override {
-        writer_.write_page(name, buttons);
-    }
-
-  private:
-    ChunkWriter writer_;
 };
 
 // A sink that keeps nothing: a reading that only reports.

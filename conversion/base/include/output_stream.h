@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace qel {
@@ -16,19 +15,6 @@ class OutputStream {
     // system allows: what a page of the data file is made of.
     virtual void write_gather(std::span<const std::string_view> slices);
     virtual std::uint64_t size() const = 0;
-};
-
-// In-memory sink: the writer's tests and the benchmarks never touch disk.
-class MemoryOutputStream final : public OutputStream {
-  public:
-    void write(std::string_view bytes) override;
-    std::uint64_t size() const override { return bytes_.size(); }
-    const std::string& bytes() const { return bytes_; }
-    // Empties the stream and keeps its memory for the next use.
-    void clear() { bytes_.clear(); }
-
-  private:
-    std::string bytes_;
 };
 
 }  // namespace qel
