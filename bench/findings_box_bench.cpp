@@ -35,7 +35,7 @@ double ms_since(Clock::time_point from) {
 void CALLBACK look_for_box(HWND, UINT, UINT_PTR, DWORD) {
     const HWND box = FindWindowW(qel::window::kFindingsClass, nullptr);
     if (!box || !IsWindowVisible(box) || shown_ms >= 0) return;
-    const HWND edit = FindWindowExW(box, nullptr, L"Edit", nullptr);
+    const HWND edit = FindWindowExW(box, nullptr, qel::window::kTextViewClass, nullptr);
     if (!edit || static_cast<std::size_t>(GetWindowTextLengthW(edit)) != expected_length) return;
     shown_ms = ms_since(started);
     PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -1,7 +1,5 @@
 #include "findings_dialog.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -56,19 +54,6 @@ bool copy_to_clipboard(HWND owner, const std::wstring& text) {
 }
 
 }  // namespace
-
-// The text is read, not typed into: Tab and Shift+Tab go on to OK, and Enter
-// and Esc are the box's, as in a message box. Reaching it by Tab selects
-// nothing, so the caret stays where it was and the heading stays in sight.
-LRESULT CALLBACK FindingsDialog::TextBoxProc(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam, UINT_PTR, DWORD_PTR) {
-    if (message == WM_GETDLGCODE) {
-        const LRESULT code = DefSubclassProc(window, message, wparam, lparam);
-        return code & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
-    }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, TextBoxProc, 0);
-    return DefSubclassProc(window, message, wparam, lparam);
-}
 
 void register_findings_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
@@ -149,17 +134,10 @@ int FindingsDialog::LineHeight() const {
 }
 
 // Wide enough for the longest line within the share of the work area. The
-// height is not worked out here: the edit control itself says how many lines
-// its text takes at that width (see FitHeightToText).
+// height is not worked out here: the text itself says how many rows it takes
+// at that width (see FitHeightToText).
 int FindingsDialog::TextWidth() const {
-    const HDC dc = GetDC(handle_);
-    const HGDIOBJ old = SelectObject(dc, font_.get());
-    RECT natural{0, 0, 0, 0};
-    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &natural,
-              DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(handle_, dc);
-    return std::clamp(static_cast<int>(natural.right), Scale(kMinTextWidth),
+    return std::clamp(text_view_->WidestLine(), Scale(kMinTextWidth),
                       static_cast<int>(MaxTextSize().cx));
 }
 
@@ -169,7 +147,7 @@ void FindingsDialog::SetClientSize(SIZE client) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// As tall as the text laid out by the edit control, up to the cap; a longer
+// As tall as the text laid out by the text view, up to the cap; a longer
 // text scrolls. A shorter one needs no scroll bar, and without it the text
 // is wider, so it is counted again.
 void FindingsDialog::FitHeightToText() {
@@ -223,9 +201,12 @@ bool FindingsDialog::CopyShortcut(const MSG& message) {
     DWORD start = 0, end = 0;
     SendMessageW(text_box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
-    // A selection in the text is the edit control's own to copy.
-    if (GetFocus() == text_box_ && start != end) return false;
-    copy_to_clipboard(handle_, text_);
+    // The selection when the text has the focus, or else the whole text.
+    if (GetFocus() == text_box_ && start < end && end <= text_.size()) {
+        copy_to_clipboard(handle_, text_.substr(start, end - start));
+    } else {
+        copy_to_clipboard(handle_, text_);
+    }
     return true;
 }
 
@@ -246,12 +227,11 @@ void FindingsDialog::Close() {
 void FindingsDialog::ShowModal() {
     const bool owner_enabled = owner_ && IsWindowEnabled(owner_);
     if (owner_) EnableWindow(owner_, FALSE);
-    // The text goes in once, at its final width and with the scroll bar
-    // shown: an edit control lays its whole text out again whenever its
-    // width changes, which for a long list is what takes the time.
+    // The text goes in once (each line is measured then), and the box takes
+    // the width of its longest line with the scroll bar shown.
+    SetWindowTextW(text_box_, text_.c_str());
     SetClientSize({TextWidth() + ChromeSize().cx, MaxTextSize().cy + ChromeSize().cy});
     ShowScrollBar(text_box_, SB_VERT, TRUE);
-    SetWindowTextW(text_box_, text_.c_str());
     // The caret at the top, with the heading in sight.
     SendMessageW(text_box_, EM_SETSEL, 0, 0);
     SendMessageW(text_box_, WM_VSCROLL, SB_TOP, 0);
@@ -302,18 +282,16 @@ LRESULT FindingsDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
                                         WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0,
                                         0, 0, handle_, nullptr, instance, nullptr);
             // Word-wrapped (no horizontal scrolling), so no line is cut at the side.
-            text_box_ =
-                CreateWindowExW(0, L"EDIT", nullptr,
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
-                                    ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
-                                0, 0, 0, 0, handle_, nullptr, instance, nullptr);
+            try {
+                text_view_ = std::make_unique<TextView>(handle_, WS_TABSTOP | WS_VSCROLL);
+            } catch (const std::exception&) {
+                return -1;
+            }
+            text_box_ = text_view_->Handle();
             ok_ = CreateWindowExW(
                 0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
                 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
             if (!icon_box_ || !text_box_ || !ok_) return -1;
-            // No limit: the default one would cut a long text.
-            SendMessageW(text_box_, EM_SETLIMITTEXT, 0, 0);
-            SetWindowSubclass(text_box_, TextBoxProc, 0, 0);
             ApplyDpi(window_dpi(owner_ ? owner_ : handle_));
             return 0;
         }

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "gdi_font.h"
+#include "text_view.h"
 
 namespace qel::window {
 
@@ -40,8 +42,6 @@ class FindingsDialog {
     void Layout();
     bool SelectAllShortcut(const MSG& message);
     bool CopyShortcut(const MSG& message);
-    static LRESULT CALLBACK TextBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                        UINT_PTR, DWORD_PTR);
     void Close();
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
@@ -49,6 +49,7 @@ class FindingsDialog {
     std::wstring text_;
     HWND handle_ = nullptr;
     HWND icon_box_ = nullptr;
+    std::unique_ptr<TextView> text_view_;
     HWND text_box_ = nullptr;
     HWND ok_ = nullptr;
     HICON icon_ = nullptr;

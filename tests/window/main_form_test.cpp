@@ -741,7 +741,7 @@ TEST_F(MainForm, FindingsBoxShowsEveryLineOverTheDisabledForm) {
             const HWND icon = child_of_class(box, L"Static", SS_ICON);
             ASSERT_NE(icon, nullptr);
             EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
-            const HWND edit = child_of_class(box, L"Edit", ES_MULTILINE | ES_READONLY);
+            const HWND edit = child_of_class(box, kTextViewClass);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(whole_text_of(edit), kHeading + L"\r\n" + lines[0] + L"\r\n" + lines[1]);
             // Short: every line in sight at once, no scrolling needed.
@@ -776,7 +776,7 @@ TEST_F(MainForm, FindingsBoxScrollsALongListAndCopiesAllOfIt) {
                        EXPECT_TRUE(inside(outer, work));
                        EXPECT_LE(outer.right - outer.left, (work.right - work.left) * 2 / 3 + 1);
                        EXPECT_LE(outer.bottom - outer.top, (work.bottom - work.top) * 2 / 3 + 1);
-                       const HWND edit = child_of_class(box, L"Edit");
+                       const HWND edit = child_of_class(box, kTextViewClass);
                        EXPECT_EQ(whole_text_of(edit), expected);
                        EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & WS_VSCROLL);
                        EXPECT_LT(visible_lines(edit), SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
@@ -812,7 +812,7 @@ TEST_F(MainForm, FindingsBoxIsAsTallAsItsText) {
             lines.push_back(L"Page0Button" + std::to_wstring(n) +
                             L": 21 番目より後のキー 1 個は無視されました");
         show_findings(form->Handle(), lines, {[&](HWND box) {
-                          const HWND edit = child_of_class(box, L"Edit");
+                          const HWND edit = child_of_class(box, kTextViewClass);
                           const auto shown =
                               static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
                           EXPECT_EQ(shown, count + 1) << count;  // the heading, then a line each
@@ -861,7 +861,7 @@ TEST_F(MainForm, FindingsBoxKeyboard) {
     };
     show_findings(form->Handle(), lines,
                   {[&](HWND box) {
-                       edit = child_of_class(box, L"Edit");
+                       edit = child_of_class(box, kTextViewClass);
                        ok = child_of_class(box, L"Button");
                        EXPECT_EQ(GetFocus(), ok);
                        EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
@@ -899,6 +899,128 @@ TEST_F(MainForm, FindingsBoxKeyboard) {
     hold_keys({});
 }
 
+// The box's text is a view of our own: it wraps a line wider than the box
+// at its last space that fits and loses no character, and the keys and the
+// mouse select as in an edit control.
+TEST_F(MainForm, FindingsTextWrapsAndSelectsAsAnEditControlDoes) {
+    std::wstring long_line = L"Page7:";
+    for (int n = 0; n < 120; ++n) long_line += L" 値" + std::to_wstring(n);
+    const std::vector<std::wstring> lines{L"Page1: 番号が 50 を超えています", long_line,
+                                          L"Page9: 最後"};
+    const std::wstring text =
+        kHeading + L"\r\n" + lines[0] + L"\r\n" + long_line + L"\r\n" + lines[2];
+    HWND view = nullptr;
+    const auto selection = [&] { return selection_of(view); };
+    const auto press = [&](WPARAM key, std::initializer_list<int> held = {}) {
+        hold_keys(held);
+        SendMessageW(view, WM_KEYDOWN, key, 0);
+        hold_keys({});
+    };
+    show_findings(
+        form->Handle(), lines,
+        {[&](HWND box) {
+             view = child_of_class(box, kTextViewClass);
+             ASSERT_EQ(whole_text_of(view), text);
+             // The rows: each within the width, together the text less its line breaks.
+             RECT format{};
+             SendMessageW(view, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+             const HDC dc = GetDC(view);
+             const HGDIOBJ old =
+                 SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(view, WM_GETFONT, 0, 0)));
+             const auto rows = static_cast<int>(SendMessageW(view, EM_GETLINECOUNT, 0, 0));
+             EXPECT_GT(rows, 5);  // the long line takes several
+             std::wstring joined;
+             for (int row = 0; row < rows; ++row) {
+                 const auto start =
+                     static_cast<std::size_t>(SendMessageW(view, EM_LINEINDEX, row, 0));
+                 const auto length =
+                     static_cast<std::size_t>(SendMessageW(view, EM_LINELENGTH, start, 0));
+                 const std::wstring shown = text.substr(start, length);
+                 SIZE extent{};
+                 GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+                 EXPECT_LE(extent.cx, format.right - format.left) << row;
+                 // A wrapped row ends after a space, never inside a word.
+                 if (start + length < text.size() && text[start + length] != L'\r')
+                     EXPECT_EQ(shown.back(), L' ') << row;
+                 joined += shown;
+             }
+             SelectObject(dc, old);
+             ReleaseDC(view, dc);
+             std::wstring without_breaks = text;
+             std::erase(without_breaks, L'\r');
+             std::erase(without_breaks, L'\n');
+             EXPECT_EQ(joined, without_breaks);
+
+             // Keys: Shift+Down from the top selects the heading and its line break.
+             SetFocus(view);
+             press(VK_DOWN, {VK_SHIFT});
+             EXPECT_EQ(selection(), (Selection{0, static_cast<DWORD>(kHeading.size() + 2)}));
+             press(VK_END, {VK_SHIFT});
+             EXPECT_EQ(selection(),
+                       (Selection{0, static_cast<DWORD>(kHeading.size() + 2 + lines[0].size())}));
+             press(VK_RIGHT);  // no Shift: the selection goes, the caret moves over the line break
+             EXPECT_EQ(selection().start,
+                       static_cast<DWORD>(kHeading.size() + 2 + lines[0].size() + 2));
+             EXPECT_EQ(selection().end, selection().start);
+             press(VK_LEFT);
+             EXPECT_EQ(selection().start,
+                       static_cast<DWORD>(kHeading.size() + 2 + lines[0].size()));
+             press(VK_END, {VK_CONTROL});
+             EXPECT_EQ(selection(), (Selection{static_cast<DWORD>(text.size()),
+                                               static_cast<DWORD>(text.size())}));
+             press(VK_HOME, {VK_CONTROL, VK_SHIFT});
+             EXPECT_EQ(selection(), (Selection{0, static_cast<DWORD>(text.size())}));
+             press(VK_HOME, {VK_CONTROL});
+             EXPECT_EQ(selection(), (Selection{0, 0}));
+
+             // The mouse: a click at the start of the second row, a drag to the third.
+             const int line_height =
+                 visible_lines(view) > 0 ? (format.bottom - format.top) / visible_lines(view) : 1;
+             SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON,
+                          MAKELPARAM(format.left, line_height + line_height / 2));
+             SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON,
+                          MAKELPARAM(format.left, 2 * line_height + line_height / 2));
+             SendMessageW(view, WM_LBUTTONUP, 0,
+                          MAKELPARAM(format.left, 2 * line_height + line_height / 2));
+             EXPECT_EQ(selection(),
+                       (Selection{static_cast<DWORD>(kHeading.size() + 2),
+                                  static_cast<DWORD>(kHeading.size() + 2 + lines[0].size() + 2)}));
+             // Ctrl+C copies what is selected.
+             hold_keys({VK_CONTROL});
+             press_in_box(view, 'C');
+         },
+         [&](HWND box) {
+             hold_keys({});
+             ASSERT_TRUE(OpenClipboard(nullptr));
+             const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+             const std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+             if (data) GlobalUnlock(data);
+             CloseClipboard();
+             EXPECT_EQ(copied, lines[0] + L"\r\n");
+             press_in_box(child_of_class(box, L"Button"), VK_ESCAPE);
+         }});
+}
+
+// A long list scrolls by the wheel and by the scroll bar.
+TEST_F(MainForm, FindingsTextScrolls) {
+    std::vector<std::wstring> lines;
+    for (int n = 0; n < 500; ++n) lines.push_back(L"Page" + std::to_wstring(n) + L": 行");
+    show_findings(form->Handle(), lines, {[&](HWND box) {
+                      const HWND view = child_of_class(box, kTextViewClass);
+                      EXPECT_EQ(SendMessageW(view, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+                      SendMessageW(view, WM_MOUSEWHEEL,
+                                   MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+                      EXPECT_EQ(SendMessageW(view, EM_GETFIRSTVISIBLELINE, 0, 0), 6);
+                      SendMessageW(view, WM_VSCROLL, SB_LINEUP, 0);
+                      EXPECT_EQ(SendMessageW(view, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+                      SendMessageW(view, WM_VSCROLL, SB_BOTTOM, 0);
+                      EXPECT_EQ(SendMessageW(view, EM_GETFIRSTVISIBLELINE, 0, 0),
+                                501 - visible_lines(view));
+                      EXPECT_EQ(GetScrollPos(view, SB_VERT), 501 - visible_lines(view));
+                      press_in_box(child_of_class(box, L"Button"), VK_RETURN);
+                  }});
+}
+
 // Moved to a monitor of 144 DPI, the box takes the suggested rectangle and
 // scales its font, icon and button.
 TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
@@ -919,8 +1041,8 @@ TEST_F(MainForm, FindingsBoxFollowsTheDpi) {
                       EXPECT_EQ(button.right - button.left, 113);  // 75 × 1.5, rounded
                       EXPECT_EQ(button.bottom - button.top, 38);   // 25 × 1.5, rounded
                       LOGFONTW font{};
-                      GetObjectW(reinterpret_cast<HFONT>(
-                                     SendMessageW(child_of_class(box, L"Edit"), WM_GETFONT, 0, 0)),
+                      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(
+                                     child_of_class(box, kTextViewClass), WM_GETFONT, 0, 0)),
                                  sizeof font, &font);
                       EXPECT_EQ(font.lfHeight, -18);
                       PostMessageW(box, WM_CLOSE, 0, 0);  // the close box

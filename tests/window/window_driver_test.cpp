@@ -333,7 +333,7 @@ std::wstring edit_text(HWND box) {
     EnumChildWindows(
         box,
         [](HWND w, LPARAM p) -> BOOL {
-            if (_wcsicmp(class_of(w).c_str(), L"Edit") != 0) return TRUE;
+            if (class_of(w) != L"TFindingsText") return TRUE;
             *reinterpret_cast<HWND*>(p) = w;
             return FALSE;
         },
