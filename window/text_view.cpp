@@ -68,6 +68,7 @@ TextView::TextView(HWND parent, DWORD style) {
     CreateWindowExW(0, kTextViewClass, nullptr, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
                     nullptr, instance, this);
     if (!handle_) throw std::runtime_error("the text of the box could not be created");
+    SetText(L"");  // one empty row: never none
 }
 
 LRESULT CALLBACK TextView::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -234,9 +235,9 @@ std::size_t TextView::IndexInRow(std::size_t row_number, int x) const {
     const FontDc dc(handle_, font_);
     std::vector<int> ends(row.length);
     SIZE size{};
-    int fit = 0;
-    GetTextExtentExPointW(dc.get(), text_.data() + row.start, static_cast<int>(row.length), 0, &fit,
-                          ends.data(), &size);
+    // With no count of what fits asked for, every character's extent is given.
+    GetTextExtentExPointW(dc.get(), text_.data() + row.start, static_cast<int>(row.length), 0,
+                          nullptr, ends.data(), &size);
     int from = 0;
     for (std::size_t i = 0; i < row.length; ++i) {
         if (x - margin_ < (from + ends[i]) / 2) return row.start + i;

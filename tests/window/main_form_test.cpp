@@ -985,6 +985,31 @@ TEST_F(MainForm, FindingsTextWrapsAndSelectsAsAnEditControlDoes) {
              EXPECT_EQ(selection(),
                        (Selection{static_cast<DWORD>(kHeading.size() + 2),
                                   static_cast<DWORD>(kHeading.size() + 2 + lines[0].size() + 2)}));
+             // A click between the fifth and sixth character of that row;
+             // Down and Up again come back to the same place.
+             const HDC measuring = GetDC(view);
+             const HGDIOBJ before = SelectObject(
+                 measuring, reinterpret_cast<HFONT>(SendMessageW(view, WM_GETFONT, 0, 0)));
+             SIZE five{};
+             GetTextExtentPoint32W(measuring, lines[0].c_str(), 5, &five);
+             SIZE six{};
+             GetTextExtentPoint32W(measuring, lines[0].c_str(), 6, &six);
+             SelectObject(measuring, before);
+             ReleaseDC(view, measuring);
+             const LPARAM between = MAKELPARAM(format.left + (five.cx + six.cx) / 2 - 1,
+                                               line_height + line_height / 2);
+             SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, between);
+             SendMessageW(view, WM_LBUTTONUP, 0, between);
+             const auto fifth = static_cast<DWORD>(kHeading.size() + 2 + 5);
+             EXPECT_EQ(selection(), (Selection{fifth, fifth}));
+             press(VK_DOWN);
+             const auto next_row = static_cast<DWORD>(SendMessageW(view, EM_LINEINDEX, 2, 0));
+             EXPECT_GT(selection().start, next_row);
+             EXPECT_LT(selection().start, next_row + 10);
+             press(VK_UP);
+             EXPECT_EQ(selection(), (Selection{fifth, fifth}));
+             SendMessageW(view, EM_SETSEL, kHeading.size() + 2,
+                          kHeading.size() + 2 + lines[0].size() + 2);
              // Ctrl+C copies what is selected.
              hold_keys({VK_CONTROL});
              press_in_box(view, 'C');
