@@ -35,8 +35,12 @@ TEST(ChunkSums, ChunkSumIsXxh3WithItsPublishedValues) {
         {2367, 0xCB37AEB9E5D361EDull},
     };
     const std::string buffer = sanity_buffer(2367);
-    for (const auto& c : cases)
-        EXPECT_EQ(chunk_sum(std::string_view(buffer).substr(0, c.size)), c.sum) << c.size;
+    // chunk_sum runs the AVX2 build where the processor has AVX2.
+    for (const auto& c : cases) {
+        const std::string_view bytes = std::string_view(buffer).substr(0, c.size);
+        EXPECT_EQ(chunk_sum(bytes), c.sum) << c.size;
+        EXPECT_EQ(detail::chunk_sum_portable(bytes), c.sum) << c.size;
+    }
 }
 
 TEST(ChunkSums, BytesReadAgainMatchOnlyWhenUnchanged) {

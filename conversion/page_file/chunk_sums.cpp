@@ -8,7 +8,25 @@
 
 namespace qel {
 
-std::uint64_t chunk_sum(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+std::uint64_t detail::chunk_sum_portable(std::string_view bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+#ifdef QELCONV_CHUNK_SUM_AVX2
+namespace detail {
+unsigned long long chunk_sum_avx2(const void* bytes, unsigned long long size);
+}  // namespace detail
+
+std::uint64_t chunk_sum(std::string_view bytes) {
+    // Half the instructions of the SSE2 code on a processor that has AVX2
+    // (libgcc's check includes the system saving the AVX registers).
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    if (avx2) return detail::chunk_sum_avx2(bytes.data(), bytes.size());
+    return detail::chunk_sum_portable(bytes);
+}
+#else
+std::uint64_t chunk_sum(std::string_view bytes) { return detail::chunk_sum_portable(bytes); }
+#endif
 
 void ChunkSums::feed(std::string_view bytes) {
     fed_ += bytes.size();

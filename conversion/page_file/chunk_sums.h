@@ -37,4 +37,10 @@ class ChunkSums {
 // catches changes, not forgery).
 std::uint64_t chunk_sum(std::string_view bytes);
 
+namespace detail {
+// The same for any processor (SSE2 on x86-64); chunk_sum takes an AVX2 build
+// of it where the processor has one.
+std::uint64_t chunk_sum_portable(std::string_view bytes);
+}  // namespace detail
+
 }  // namespace qel
