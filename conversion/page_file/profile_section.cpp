@@ -1,5 +1,7 @@
 #include "profile_section.h"
 
+#include <algorithm>
+
 #include "profile_lines.h"
 #include "section_name.h"
 #include "shift_jis.h"
@@ -125,7 +127,9 @@ ProfileSection profile::parse_section(std::string_view lines) {
     std::vector<ProfileSection::Entry> entries;
     // A button's section is its 21 keys and rarely more: one allocation for
     // most sections instead of six (allocating is slow under Wine's heap).
-    entries.reserve(kSectionEntriesReserved);
+    // Never more than the lines can hold (two bytes each at least): a million
+    // one-line sections must not each take room for 32.
+    entries.reserve(std::min(kSectionEntriesReserved, lines.size() / 2 + 1));
     for_each_line(lines, 0, lines.size(), [&](std::string_view line, std::size_t, std::size_t) {
         line = trim_profile_blanks(line);
         if (line.empty()) return;
