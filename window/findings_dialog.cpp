@@ -1,10 +1,10 @@
 #include "findings_dialog.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "clipboard.h"
 #include "window_dpi.h"
 #include "window_object.h"
 
@@ -31,26 +31,6 @@ RECT work_area_of(HWND window) {
     if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
         return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return monitor.rcWork;
-}
-
-bool copy_to_clipboard(HWND owner, const std::wstring& text) {
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!memory) return false;
-    if (void* target = GlobalLock(memory)) {
-        std::memcpy(target, text.c_str(), bytes);
-        GlobalUnlock(memory);
-    }
-    if (!OpenClipboard(owner)) {
-        GlobalFree(memory);
-        return false;
-    }
-    EmptyClipboard();
-    // The clipboard owns the memory once it has taken it.
-    const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    if (!taken) GlobalFree(memory);
-    return taken;
 }
 
 }  // namespace
@@ -198,12 +178,10 @@ bool FindingsDialog::CopyShortcut(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != 'C' || GetKeyState(VK_CONTROL) >= 0 ||
         (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
         return false;
-    DWORD start = 0, end = 0;
-    SendMessageW(text_box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    // The selection when the text has the focus, or else the whole text.
-    if (GetFocus() == text_box_ && start < end && end <= text_.size()) {
-        copy_to_clipboard(handle_, text_.substr(start, end - start));
+    // The text copies its selection (or, with none, all of it) when it has
+    // the focus; elsewhere in the box the whole text is copied.
+    if (GetFocus() == text_box_) {
+        SendMessageW(text_box_, WM_COPY, 0, 0);
     } else {
         copy_to_clipboard(handle_, text_);
     }

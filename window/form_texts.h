@@ -41,6 +41,9 @@ inline constexpr wchar_t kOpenFilter[] = L"*.qpd\0*.qpd\0すべてのファイ�
 inline constexpr int kPathCapacity = 260;
 
 inline constexpr wchar_t kDoneText[] = L"完了です";
+// The menu of the text in the box of what a run left out.
+inline constexpr wchar_t kCopyMenuText[] = L"コピー(&C)";
+inline constexpr wchar_t kSelectAllMenuText[] = L"すべて選択(&A)";
 inline constexpr wchar_t kDoneCaption[] = L"qelConv";
 
 }  // namespace qel::window

@@ -6,10 +6,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "clipboard.h"
+#include "form_texts.h"
 #include "window_object.h"
 
 namespace qel::window {
 namespace {
+
+constexpr UINT kMenuCopy = 1;
+constexpr UINT kMenuSelectAll = 2;
 
 // Lines are the text between line breaks ("\r\n", or a lone "\n").
 std::vector<std::pair<std::size_t, std::size_t>> split_lines(const std::wstring& text) {
@@ -383,6 +388,33 @@ void TextView::Paint() {
     EndPaint(handle_, &paint);
 }
 
+// The selection, or with none the whole text, as a message box copies it.
+void TextView::Copy() const {
+    const std::size_t from = std::min(anchor_, caret_);
+    const std::size_t to = std::max(anchor_, caret_);
+    copy_to_clipboard(handle_, from < to ? text_.substr(from, to - from) : text_);
+}
+
+// What an edit control's menu offers that a read-only text can do.
+void TextView::ShowMenu(LPARAM at) {
+    POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == -1) {  // from the keyboard: at the caret
+        where = {XOf(caret_), static_cast<int>(RowOf(caret_) - top_row_) * line_height_};
+        ClientToScreen(handle_, &where);
+    }
+    const HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuW(menu, MF_STRING, kMenuCopy, kCopyMenuText);
+    AppendMenuW(menu, MF_STRING, kMenuSelectAll, kSelectAllMenuText);
+    SetFocus(handle_);
+    const UINT chosen =
+        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                         where.x, where.y, 0, handle_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kMenuCopy) Copy();
+    if (chosen == kMenuSelectAll) SendMessageW(handle_, EM_SETSEL, 0, -1);
+}
+
 LRESULT TextView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SETTEXT:
@@ -429,6 +461,12 @@ LRESULT TextView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             PlaceCaret();
             return 0;
         }
+        case WM_COPY:
+            Copy();
+            return 0;
+        case WM_CONTEXTMENU:
+            ShowMenu(lparam);
+            return 0;
         case EM_SCROLLCARET:
             EnsureCaretVisible();
             return TRUE;

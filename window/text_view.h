@@ -16,9 +16,10 @@ inline constexpr wchar_t kTextViewClass[] = L"TFindingsText";
 // thousands of lines takes seconds. It answers the edit control's messages
 // that the box and assistive tools use (WM_GETTEXT, EM_GETSEL, EM_SETSEL,
 // EM_GETLINECOUNT, EM_LINEINDEX, EM_LINELENGTH, EM_LINEFROMCHAR,
-// EM_GETFIRSTVISIBLELINE, EM_GETRECT, EM_GETMARGINS); the caret, the arrow keys, Page Up and Down,
-// Home and End (with Ctrl and Shift), the mouse and its wheel move and select as in an edit
-// control. Tab, Enter and Esc are left to the window it is on.
+// EM_GETFIRSTVISIBLELINE, EM_GETRECT, EM_GETMARGINS, WM_COPY); the caret, the arrow keys, Page Up
+// and Down, Home and End (with Ctrl and Shift), the mouse and its wheel move and select as in an
+// edit control, and its menu copies or selects all. Tab, Enter and Esc are left to the window it is
+// on.
 class TextView {
   public:
     // Creates the window; it lives until its parent goes.
@@ -55,6 +56,8 @@ class TextView {
     void PlaceCaret() const;
     void OnKey(WPARAM key);
     void Paint();
+    void Copy() const;
+    void ShowMenu(LPARAM at);
 
     HWND handle_ = nullptr;
     std::wstring text_;

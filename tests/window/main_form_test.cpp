@@ -899,6 +899,15 @@ TEST_F(MainForm, FindingsBoxKeyboard) {
     hold_keys({});
 }
 
+std::wstring clipboard_text() {
+    if (!OpenClipboard(nullptr)) return L"(the clipboard could not be opened)";
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    return copied;
+}
+
 // The box's text is a view of our own: it wraps a line wider than the box
 // at its last space that fits and loses no character, and the keys and the
 // mouse select as in an edit control.
@@ -1016,14 +1025,44 @@ TEST_F(MainForm, FindingsTextWrapsAndSelectsAsAnEditControlDoes) {
          },
          [&](HWND box) {
              hold_keys({});
-             ASSERT_TRUE(OpenClipboard(nullptr));
-             const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-             const std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-             if (data) GlobalUnlock(data);
-             CloseClipboard();
-             EXPECT_EQ(copied, lines[0] + L"\r\n");
+             EXPECT_EQ(clipboard_text(), lines[0] + L"\r\n");
+             // Its menu's Copy (WM_COPY): the selection, or with none the whole text.
+             SendMessageW(view, EM_SETSEL, 2, 5);
+             SendMessageW(view, WM_COPY, 0, 0);
+             EXPECT_EQ(clipboard_text(), text.substr(2, 3));
+             SendMessageW(view, EM_SETSEL, 7, 7);
+             SendMessageW(view, WM_COPY, 0, 0);
+             EXPECT_EQ(clipboard_text(), text);
              press_in_box(child_of_class(box, L"Button"), VK_ESCAPE);
          }});
+}
+
+// The text's own menu, as an edit control has one: Copy and Select all.
+TEST_F(MainForm, FindingsTextHasAMenuToCopyAndSelectAll) {
+    std::vector<std::wstring> items;
+    show_findings(form->Handle(), {L"Page51: 番号が 50 を超えているため、変換されませんでした"},
+                  {[&](HWND box) {
+                       const HWND view = child_of_class(box, kTextViewClass);
+                       RECT r{};
+                       GetWindowRect(view, &r);
+                       PostMessageW(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view),
+                                    MAKELPARAM(r.left + 5, r.top + 5));
+                   },
+                   [&](HWND) {
+                       // Runs inside the menu's own loop once it is up.
+                       const HWND menu_window = FindWindowW(L"#32768", nullptr);
+                       ASSERT_NE(menu_window, nullptr);
+                       const auto menu =
+                           reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+                       for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                           wchar_t name[64] = {};
+                           GetMenuStringW(menu, static_cast<UINT>(i), name, 64, MF_BYPOSITION);
+                           items.emplace_back(name);
+                       }
+                       EndMenu();
+                   },
+                   [&](HWND box) { press_in_box(child_of_class(box, L"Button"), VK_ESCAPE); }});
+    EXPECT_EQ(items, (std::vector<std::wstring>{kCopyMenuText, kSelectAllMenuText}));
 }
 
 // A long list scrolls by the wheel and by the scroll bar.
