@@ -11,10 +11,12 @@ struct MemoryFileSystem::Entry {
     std::uint64_t id = 0;
     bool kept = false;
     bool held = false;
+    BlockSink* sink = nullptr;        // the kept file only, when it streams
     std::vector<std::string> blocks;  // the kept file only
     std::uint64_t size = 0;
 
-    // Fills the last block before it starts another, so no block is ever copied.
+    // Fills the last block before it starts another, so no block is ever
+    // copied here; with a sink, a full block goes there and is filled again.
     void append(std::string_view bytes) {
         while (!bytes.empty()) {
             if (blocks.empty() || blocks.back().size() == kBlockBytes) {
@@ -25,6 +27,10 @@ struct MemoryFileSystem::Entry {
             const std::size_t n = std::min(bytes.size(), kBlockBytes - block.size());
             block.append(bytes.substr(0, n));
             bytes.remove_prefix(n);
+            if (sink && block.size() == kBlockBytes) {
+                sink->block(block);
+                block.clear();
+            }
         }
     }
 };
@@ -32,6 +38,7 @@ struct MemoryFileSystem::Entry {
 struct MemoryFileSystem::Folder {
     std::string path;
     std::string kept_name;
+    BlockSink* sink = nullptr;
     std::map<std::string, std::shared_ptr<Entry>> names;
     std::uint64_t next_id = 1;
 
@@ -119,6 +126,10 @@ class MemoryRunFolder final : public RunFolder {
         // Taken over as a run takes over a file a killed run left: emptied.
         entry->blocks.clear();
         entry->size = 0;
+        if (entry->kept && folder_->sink) {
+            entry->sink = folder_->sink;
+            entry->sink->restart();
+        }
         return std::make_unique<MemoryRunFile>(folder_, name, std::move(entry));
     }
 
@@ -140,11 +151,13 @@ class MemoryRunFolder final : public RunFolder {
 
 }  // namespace
 
-MemoryFileSystem::MemoryFileSystem(std::unique_ptr<InputFile> page_file, std::string kept_name)
+MemoryFileSystem::MemoryFileSystem(std::unique_ptr<InputFile> page_file, std::string kept_name,
+                                   BlockSink* sink)
     : page_file_(std::move(page_file)),
       page_file_path_(page_file_ ? page_file_->path() : std::string()),
       folder_(std::make_shared<Folder>()) {
     folder_->kept_name = std::move(kept_name);
+    folder_->sink = sink;
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
@@ -164,6 +177,12 @@ std::unique_ptr<RunFolder> MemoryFileSystem::open_folder(const std::string& path
 std::optional<std::vector<std::string>> MemoryFileSystem::take_blocks(const std::string& name) {
     const auto entry = folder_->find(name);
     if (!entry) return std::nullopt;
+    if (entry->sink) {
+        for (const std::string& block : entry->blocks)
+            if (!block.empty()) entry->sink->block(block);
+        entry->blocks.clear();
+        return std::vector<std::string>();
+    }
     return std::exchange(entry->blocks, {});
 }
 

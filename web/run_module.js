@@ -4,27 +4,37 @@
 // reason to show, when the file cannot be read. Options:
 // - checkFile(): throws, with the reason, when the file is no longer what it
 //   was; the run calls it before and after it reads.
-// - takeData(blocks): makes the result of qel.dat's blocks, views into the
-//   module's memory that are valid only during the call (by default one
-//   Uint8Array joined from them).
+// - dataFile(): where qel.dat goes as the run writes it, an object with
+//   restart(), block(view) (a view into the module's memory, valid only
+//   during the call) and finish() (the result, asked only when the run
+//   succeeded). By default one Uint8Array.
 "use strict";
 
-function joinBlocks(blocks) {
-  let total = 0;
-  for (const block of blocks) total += block.length;
-  const data = new Uint8Array(total);
-  let at = 0;
-  for (const block of blocks) {
-    data.set(block, at);
-    at += block.length;
-  }
-  return data;
+function joinedDataFile() {
+  let blocks = [];
+  return {
+    restart: () => (blocks = []),
+    block: (view) => blocks.push(view.slice()),
+    finish: () => {
+      let total = 0;
+      for (const block of blocks) total += block.length;
+      const data = new Uint8Array(total);
+      let at = 0;
+      for (const block of blocks) {
+        data.set(block, at);
+        at += block.length;
+      }
+      return data;
+    },
+  };
 }
 
 function convertWithModule(module, name, size, readAt, options = {}) {
+  const dataFile = (options.dataFile || joinedDataFile)();
   module.pageFileReadAt = readAt;
   module.pageFileCheck = options.checkFile || (() => {});
-  const takeData = options.takeData || joinBlocks;
+  module.dataFileRestart = () => dataFile.restart();
+  module.dataFileBlock = (view) => dataFile.block(view);
   const nameBytes = new TextEncoder().encode(name + "\0");
   const namePointer = module._malloc(nameBytes.length);
   module.HEAPU8.set(nameBytes, namePointer);
@@ -36,17 +46,14 @@ function convertWithModule(module, name, size, readAt, options = {}) {
     const count = module._qel_finding_count();
     for (let i = 0; i < count; ++i) findings.push(module.UTF8ToString(module._qel_finding(i)));
     if (!succeeded) return { ok: false, message: module.UTF8ToString(module._qel_message()), findings };
-    const blocks = [];
-    for (let i = 0, n = module._qel_data_file_blocks(); i < n; ++i) {
-      const start = module._qel_data_file_block(i);
-      blocks.push(module.HEAPU8.subarray(start, start + module._qel_data_file_block_size(i)));
-    }
-    return { ok: true, data: takeData(blocks), findings };
+    return { ok: true, data: dataFile.finish(), findings };
   } finally {
     module._free(namePointer);
     module._qel_release();
     module.pageFileReadAt = null;
     module.pageFileCheck = null;
+    module.dataFileRestart = null;
+    module.dataFileBlock = null;
   }
 }
 

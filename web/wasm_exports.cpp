@@ -1,6 +1,9 @@
 // What the page's script calls. The page file stays on the script's side and
 // is read a block at a time through qel_page_file_read_at (see worker.js), so
-// the module holds no copy of it; the result stays here until qel_release.
+// the module holds no copy of it; qel.dat goes to the script block by block
+// as the run writes it, so the module holds no copy of that either (its
+// memory never shrinks once grown). The message and the findings stay here
+// until qel_release.
 
 #include <emscripten.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "conversion_error.h"
 #include "web_conversion.h"
@@ -49,6 +53,20 @@ EM_JS(char*, qel_page_file_error, (), {
     stringToUTF8(text, memory, size);
     return memory;
 });
+
+// The script's side of qel.dat: restarted when the file is (re)created, then
+// each block, viewed in the module's memory only during the call.
+EM_JS(void, qel_data_file_restart, (), { Module.dataFileRestart(); });
+EM_JS(void, qel_data_file_block_out, (const char* bytes, int size),
+      { Module.dataFileBlock(HEAPU8.subarray(bytes, bytes + size)); });
+
+class ScriptBlockSink final : public qel::web::BlockSink {
+  public:
+    void restart() override { qel_data_file_restart(); }
+    void block(std::string_view bytes) override {
+        qel_data_file_block_out(bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
 
 class ScriptPageFile final : public qel::InputFile {
   public:
@@ -100,19 +118,12 @@ extern "C" {
 // Converts the chosen file, `size` bytes named `name` (UTF-8); 1 when it
 // succeeded. What it left behind is read through the functions below.
 EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size) {
+    ScriptBlockSink sink;
     last = qel::web::convert_in_memory(
-        std::make_unique<ScriptPageFile>(name, static_cast<std::uint64_t>(size)));
+        std::make_unique<ScriptPageFile>(name, static_cast<std::uint64_t>(size)), &sink);
     return last.succeeded ? 1 : 0;
 }
 
-// qel.dat in blocks, to be joined in order.
-EMSCRIPTEN_KEEPALIVE int qel_data_file_blocks() { return static_cast<int>(last.data_file.size()); }
-EMSCRIPTEN_KEEPALIVE const char* qel_data_file_block(int index) {
-    return last.data_file.at(static_cast<std::size_t>(index)).data();
-}
-EMSCRIPTEN_KEEPALIVE int qel_data_file_block_size(int index) {
-    return static_cast<int>(last.data_file.at(static_cast<std::size_t>(index)).size());
-}
 EMSCRIPTEN_KEEPALIVE const char* qel_message() { return last.message.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qel_finding_count() { return static_cast<int>(last.findings.size()); }
 EMSCRIPTEN_KEEPALIVE const char* qel_finding(int index) {

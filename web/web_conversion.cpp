@@ -28,11 +28,11 @@ std::vector<std::string> finding_lines(const ConversionSummary& summary) {
     return user_finding_lines(summary.findings);
 }
 
-WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file) {
+WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file, BlockSink* sink) {
     WebConversion result;
     try {
         const std::string source = page_file->path();
-        MemoryFileSystem files(std::move(page_file), kDataTempFileName);
+        MemoryFileSystem files(std::move(page_file), kDataTempFileName, sink);
         const ConversionSummary summary =
             run_conversion(source, kFolder, files, MissingPageFile::Fails);
         result.data_file = files.take_blocks(kDataFileName).value_or(std::vector<std::string>());

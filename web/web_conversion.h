@@ -9,12 +9,14 @@
 
 #include "conversion_run.h"
 #include "file_system.h"
+#include "memory_file_system.h"
 
 namespace qel::web {
 
 struct WebConversion {
     bool succeeded = false;
-    // The new qel.dat when it succeeded, in blocks (see MemoryFileSystem).
+    // The new qel.dat when it succeeded, in blocks (see MemoryFileSystem);
+    // empty when it went to a sink.
     std::vector<std::string> data_file;
     // When it failed: the run's own message, with the window's full stop.
     std::string message;
@@ -22,7 +24,9 @@ struct WebConversion {
     std::vector<std::string> findings;
 };
 
-WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file);
+// `sink`, when given, takes qel.dat block by block as the run writes it; what
+// it took is the result only when the conversion succeeded.
+WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file, BlockSink* sink = nullptr);
 
 // The window's rule for its error box: a full stop is added when the last
 // character sorts after '.' (a Japanese ending gets one, ')' does not).

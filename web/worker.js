@@ -155,9 +155,17 @@ onmessage = async (event) => {
   try {
     result = convertWithModule(module, file.name, size, chosen.readAt, {
       checkFile: chosen.check,
-      // qel.dat goes from the module's memory straight into the download's
-      // storage, block by block: no joined copy of it is made.
-      takeData: (blocks) => new Blob(blocks, { type: "application/octet-stream" }),
+      // qel.dat goes from the module's memory into the browser's own storage
+      // a block at a time as the run writes it: neither the module nor the
+      // worker ever holds it whole.
+      dataFile: () => {
+        let parts = [];
+        return {
+          restart: () => (parts = []),
+          block: (view) => parts.push(new Blob([view])),
+          finish: () => new Blob(parts, { type: "application/octet-stream" }),
+        };
+      },
     });
   } catch (error) {
     // The module itself broke (it aborts only on a fault of its own).

@@ -104,6 +104,48 @@ TEST(MemoryFileSystem, WorkingFilesCountTheirBytesAndKeepNone) {
     EXPECT_EQ(files.take(kDataTempFileName), std::string(block - 2, 'a') + "bcdeXY");
 }
 
+// With a sink, the kept file leaves block by block as it fills, and its
+// last bytes when it is taken: the module then never holds the whole result.
+TEST(MemoryFileSystem, ASinkTakesTheKeptFileAsItFills) {
+    struct Collected final : BlockSink {
+        std::vector<std::string> blocks;
+        int restarts = 0;
+        void restart() override {
+            ++restarts;
+            blocks.clear();
+        }
+        void block(std::string_view bytes) override { blocks.emplace_back(bytes); }
+    };
+    const std::size_t block = MemoryFileSystem::kBlockBytes;
+    Collected sink;
+    MemoryFileSystem files(nullptr, kDataTempFileName, &sink);
+    const auto folder = files.open_folder("");
+    folder->create(kStaticWorkFileName)->write("not kept");
+    EXPECT_EQ(sink.restarts, 0);
+    const auto kept = folder->create(kDataTempFileName);
+    EXPECT_EQ(sink.restarts, 1);
+    kept->write(std::string(block - 1, 'a'));
+    EXPECT_TRUE(sink.blocks.empty());
+    kept->write("bc");
+    ASSERT_EQ(sink.blocks.size(), 1u);
+    EXPECT_EQ(sink.blocks[0], std::string(block - 1, 'a') + "b");
+    kept->rename_over(kDataFileName);
+    EXPECT_EQ(files.take_blocks(kDataFileName), std::vector<std::string>());
+    EXPECT_EQ(sink.blocks, (std::vector<std::string>{std::string(block - 1, 'a') + "b", "c"}));
+    EXPECT_EQ(files.size_of(kDataFileName), block + 1);
+
+    // A whole run: the blocks joined are the data file kept in memory.
+    const std::string bytes =
+        test::read_bytes(std::string(QELCONV_SOURCE_DIR) + "/fuzz/corpus/conversion_run/full.qpd");
+    const WebConversion kept_here =
+        convert_in_memory(std::make_unique<MemoryInputFile>("p.qpd", bytes));
+    const WebConversion streamed =
+        convert_in_memory(std::make_unique<MemoryInputFile>("p.qpd", bytes), &sink);
+    ASSERT_TRUE(kept_here.succeeded && streamed.succeeded);
+    EXPECT_TRUE(streamed.data_file.empty());
+    EXPECT_EQ(sink.blocks, kept_here.data_file);
+}
+
 // A name held by one run is refused to another; let go, a run file takes its
 // name with it, unless a rename into place disarmed it.
 TEST(MemoryFileSystem, AHeldNameIsRefusedAndGoesWithItsFile) {
