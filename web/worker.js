@@ -7,8 +7,10 @@
 
 const base = self.qelPageBase;
 // Slices of the chosen file read at once: each read is a round trip to the
-// browser, and each slice a fresh buffer the worker drops after it.
-const sliceBytes = 16 * 1024 * 1024;
+// browser, and each slice a fresh buffer the worker drops after it, which
+// the renderer holds until it collects it (16 MB slices cost about 50 MB more
+// of the renderer's peak for huge and were no faster; see scripts/bench-web).
+const sliceBytes = 8 * 1024 * 1024;
 
 // A start-up failure, told to the page as what failed (the page says it in
 // Japanese).

@@ -209,7 +209,7 @@ test("a chosen page file converts to the console tool's qel.dat, offline once lo
 test("a page file larger than the worker's read slices converts as natively; another chosen meanwhile drops that run's outcome", async () => {
   const file = path.join(scratch, "huge.qpd");
   spawnSync(path.join(nativeBuild, "bench/make-page-file"), ["huge", file]);
-  assert.ok(fs.statSync(file).size > 32 * 1024 * 1024, "huge.qpd is smaller than two read slices");
+  assert.ok(fs.statSync(file).size > 16 * 1024 * 1024, "huge.qpd is smaller than two read slices");
   const tab = await openPage();
   const input = await tab.page.$("#page-file");
   // Another file chosen while it converts: that run's outcome is not shown.
