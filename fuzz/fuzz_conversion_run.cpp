@@ -23,6 +23,7 @@
 #include "page_file_reader.h"
 #include "page_file_text.h"
 #include "page_loop.h"
+#include "parsed_data_file.h"
 #include "whole_text_conversion.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "data_file_parser.h"
 #include "data_file_writer.h"
 #include "memory_output_stream.h"
+#include "parsed_data_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

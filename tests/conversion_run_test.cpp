@@ -26,6 +26,7 @@
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
 #include "page_loop.h"
+#include "parsed_data_file.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 #include "thrown.h"

@@ -4,6 +4,7 @@
 
 #include "data_file_writer.h"
 #include "memory_output_stream.h"
+#include "parsed_data_file.h"
 #include "thrown.h"
 
 namespace qel {

@@ -9,6 +9,7 @@
 #include "conversion_run.h"
 #include "data_file_parser.h"
 #include "page_file_limits.h"
+#include "parsed_data_file.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 #include "thrown.h"

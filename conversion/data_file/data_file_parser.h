@@ -41,11 +41,6 @@ struct ParsedPage {
     std::vector<ParsedButton> buttons;
 };
 
-struct ParsedDataFile {
-    std::uint64_t size = 0;
-    std::vector<ParsedPage> pages;  // the static page first
-};
-
 // A tag as it reads, its zero byte shown as \0 ("BEF\0").
 std::string tag_text(const format::Tag& tag);
 
@@ -63,8 +58,5 @@ class DataFileVisitor {
 // Walks a whole data file, checking every tag, length and size against the
 // format, holding no more than one button at a time.
 void walk_data_file(std::string_view bytes, DataFileVisitor& visitor);
-
-// Reads a whole data file into memory, checked as walk_data_file checks it.
-ParsedDataFile parse_data_file(std::string_view bytes);
 
 }  // namespace qel
