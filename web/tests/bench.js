@@ -162,8 +162,10 @@ async function main() {
         const start = process.hrtime.bigint();
         execFileSync(cli, ["convert", file, "-o", out], { stdio: "ignore" });
         nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
-        const timed = spawnSync("/usr/bin/time", ["-f", "%M", cli, "convert", file, "-o", out], { encoding: "utf8" });
-        nativePeak = Math.max(nativePeak, Number(timed.stderr.trim().split("\n").pop()) * 1024);
+        // The peak into a file of its own: the findings fill stderr.
+        const peakFile = path.join(work, "peak");
+        spawnSync("/usr/bin/time", ["-f", "%M", "-o", peakFile, cli, "convert", file, "-o", out], { stdio: "ignore" });
+        nativePeak = Math.max(nativePeak, Number(fs.readFileSync(peakFile, "utf8").trim()) * 1024);
         fs.rmSync(out, { recursive: true, force: true });
       }
       const native = median(nativeTimes);
