@@ -21,6 +21,7 @@ const pageText = {
     "変換の準備ができません: このサーバーのセキュリティ設定 (Content-Security-Policy) が WebAssembly の実行を許していません。" +
     "サーバーの設定で script-src に 'wasm-unsafe-eval' を許すか、ページのファイルを追加のヘッダーなしで公開してください。",
   workerBroken: "変換の準備ができません: 変換を行う Web Worker が止まりました。ページを読み込み直してください。",
+  moduleFault: "変換の途中で変換モジュールが内部エラーで止まりました。ページを読み込み直してください。",
 
   // Reasons inside the run's own message ファイル <name> を読み込めません (<reason>).
   fileChanged: "選んだ後にファイルが変更、移動または削除されました。選び直してください",

@@ -170,8 +170,10 @@ onmessage = async (event) => {
       },
     });
   } catch (error) {
-    // The module itself broke (it aborts only on a fault of its own).
-    result = { ok: false, message: String(error), findings: [] };
+    // The module itself broke (it aborts only on a fault of its own): its
+    // own text, in English, goes to the console, the page says it in Japanese.
+    console.error(error);
+    result = { ok: false, message: pageText.moduleFault, findings: [] };
   }
   // The lines as one text (see page.js): tens of thousands of strings would
   // hold the page's thread while they are taken apart on its side.
