@@ -198,7 +198,9 @@ document.addEventListener("DOMContentLoaded", () => {
           ? pageText.workerMissing
           : reply.what === "refused"
             ? pageText.moduleRefused
-            : pageText.moduleMissing(reply.name),
+            : reply.what === "broken"
+              ? pageText.moduleBroken
+              : pageText.moduleMissing(reply.name),
       );
       return;
     }

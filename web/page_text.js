@@ -17,6 +17,9 @@ const pageText = {
     "変換の準備ができません: worker.js を読み込めませんでした。ページのファイルがすべて同じ場所に置かれているか確かめてください。",
   moduleMissing: (name) =>
     `変換の準備ができません: ${name} を読み込めませんでした。ページのファイルがすべて同じ場所に置かれているか確かめてください。`,
+  moduleBroken:
+    "変換の準備ができません: qelconv.wasm を実行できません。ファイルが壊れているか、このブラウザが古すぎます " +
+    "(Chrome・Edge 91、Firefox 89、Safari 16.4 以降が必要です)。",
   moduleRefused:
     "変換の準備ができません: このサーバーのセキュリティ設定 (Content-Security-Policy) が WebAssembly の実行を許していません。" +
     "サーバーの設定で script-src に 'wasm-unsafe-eval' を許すか、ページのファイルを追加のヘッダーなしで公開してください。",

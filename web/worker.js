@@ -64,9 +64,10 @@ async function compile(binary, name) {
   try {
     return await WebAssembly.compile(binary);
   } catch (error) {
-    // Chromium words a refusal by the policy as a CompileError too.
-    const what = /Content Security Policy/i.test(String(error)) ? "refused" : await refusal();
-    throw new StartFailure(what, name);
+    // Chromium words a refusal by the policy as a CompileError too; any
+    // other is a file that is no module, or a browser too old for this one.
+    const refusedByPolicy = /Content Security Policy/i.test(String(error)) || (await refusal()) === "refused";
+    throw new StartFailure(refusedByPolicy ? "refused" : "broken", name);
   }
 }
 

@@ -17,8 +17,9 @@ const types = {
 
 // Serves `folder` on 127.0.0.1 at a free port, noting the path of every
 // request in `requests`. As a host might: `missing` names files answered with
-// 404, `headers` adds headers to every answer.
-async function serve(folder, { missing = [], headers = {} } = {}) {
+// 404, `replaced` maps names to the text served instead, `headers` adds
+// headers to every answer.
+async function serve(folder, { missing = [], replaced = {}, headers = {} } = {}) {
   const sockets = new Set();
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -30,6 +31,10 @@ async function serve(folder, { missing = [], headers = {} } = {}) {
       return;
     }
     response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", ...headers });
+    if (path.basename(file) in replaced) {
+      response.end(replaced[path.basename(file)]);
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   server.on("connection", (socket) => {

@@ -394,6 +394,7 @@ test("start-up and hosting failures are told in Japanese and stay when a file is
     ["no worker.js", { missing: ["worker.js"] }, pageText.workerMissing],
     ["no qelconv.js", { missing: ["qelconv.js"] }, pageText.moduleMissing("qelconv.js")],
     ["no qelconv.wasm", { missing: ["qelconv.wasm"] }, pageText.moduleMissing("qelconv.wasm")],
+    ["a qelconv.wasm that is no module", { replaced: { "qelconv.wasm": "<html>Not here</html>" } }, pageText.moduleBroken],
     [
       "a host that allows no WebAssembly",
       { headers: { "Content-Security-Policy": "script-src 'self' blob:" } },
