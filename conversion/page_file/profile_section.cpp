@@ -116,10 +116,14 @@ std::optional<std::string_view> ProfileSection::value(std::string_view key) cons
 std::optional<std::string_view> ProfileSection::uncut_value(std::string_view key) const {
     key = trim_profile_blanks(key);
     const ProfileNameEqual equal;
-    // The length first, here rather than in the call: most names of a
-    // section differ in it (Key1, Key10), and this runs for every key.
+    // The length and the last byte first (the comparison's own first test),
+    // here rather than in the call: most names of a section differ in one of
+    // them (Key1, Key10, Key2), and this runs for every key.
+    const char last = key.empty() ? '\0' : fold_ascii(key.back());
     for (const auto& e : entries_)
-        if (e.name.size() == key.size() && equal(e.name, key)) return unquote(e.value);
+        if (e.name.size() == key.size() && (key.empty() || fold_ascii(e.name.back()) == last) &&
+            equal(e.name, key))
+            return unquote(e.value);
     return std::nullopt;
 }
 
