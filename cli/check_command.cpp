@@ -22,13 +22,19 @@ std::string shown_name(std::string_view name) {
     return name.empty() ? "(no name)" : shift_jis_for_display(name);
 }
 
+// A name the report keeps only the start of says so, with its whole length.
+std::string shown_name(const KeptName& name) {
+    if (!name.is_cut()) return shown_name(name.head);
+    return shift_jis_for_display(name.head) + "… (" + std::to_string(name.size) + " bytes)";
+}
+
 // The names, runs of three or more as "first … last"; at most `limit` ranges.
 std::string name_list(const SectionNames& names, std::size_t limit = SIZE_MAX) {
     std::string out;
     const std::size_t shown = std::min(names.ranges.size(), limit);
     for (std::size_t i = 0; i < shown; ++i) {
         if (!out.empty()) out += ", ";
-        out += range_text(names.ranges[i], shown_name);
+        out += range_text(names.ranges[i], [](const KeptName& n) { return shown_name(n); });
     }
     if (shown < names.ranges.size() || names.unnamed > 0) {
         out += ", …";
@@ -81,11 +87,11 @@ std::string finding_line(const Finding& f) {
             return names + ": " +
                    (f.position < 0 ? std::string("PageName")
                                    : "value " + std::to_string(f.position) + " (key " +
-                                         shown_name(f.key) + ")") +
+                                         shown_name(*f.key) + ")") +
                    " cut at " + std::to_string(f.kept_bytes) + " bytes (it has " +
                    std::to_string(f.value_bytes) + ")";
         case FindingKind::ValueShadowed:
-            return names + ": value " + std::to_string(f.position) + " (key " + shown_name(f.key) +
+            return names + ": value " + std::to_string(f.position) + " (key " + shown_name(*f.key) +
                    ") not carried over: " +
                    (f.name_cut ? "the key list cuts its name short"
                                : "the first line of that name is read instead");
@@ -141,12 +147,11 @@ nlohmann::json finding_json(const Finding& f) {
     nlohmann::json sections = nlohmann::json::array();
     for (const auto& r : f.sections.ranges) {
         if (r.count <= 2) {
-            sections.push_back(shift_jis_for_display(r.first));
-            if (r.count == 2) sections.push_back(shift_jis_for_display(r.last));
+            sections.push_back(shown_name(r.first));
+            if (r.count == 2) sections.push_back(shown_name(r.last));
         } else {
-            sections.push_back({{"first", shift_jis_for_display(r.first)},
-                                {"last", shift_jis_for_display(r.last)},
-                                {"count", r.count}});
+            sections.push_back(
+                {{"first", shown_name(r.first)}, {"last", shown_name(r.last)}, {"count", r.count}});
         }
     }
     nlohmann::json j{
@@ -163,12 +168,12 @@ nlohmann::json finding_json(const Finding& f) {
             j["keys_ignored"] = f.keys_ignored;
             break;
         case FindingKind::ValueShadowed:
-            j["key"] = shift_jis_for_display(f.key);
+            j["key"] = shown_name(*f.key);
             j["position"] = f.position;
             j["name_cut"] = f.name_cut;
             break;
         case FindingKind::ValueCut:
-            j["key"] = shift_jis_for_display(f.key);
+            j["key"] = shown_name(*f.key);
             if (f.position >= 0) j["position"] = f.position;
             j["value_bytes"] = f.value_bytes;
             j["kept_bytes"] = f.kept_bytes;

@@ -49,7 +49,8 @@ bool same_findings(const std::vector<qel::Finding>& a, const std::vector<qel::Fi
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].kind != b[i].kind || a[i].sections.count != b[i].sections.count ||
             a[i].sections.ranges.size() != b[i].sections.ranges.size() ||
-            a[i].button_sections != b[i].button_sections || a[i].key != b[i].key)
+            a[i].button_sections != b[i].button_sections ||
+            (a[i].key ? !b[i].key || *a[i].key != *b[i].key : b[i].key != nullptr))
             return false;
         for (std::size_t r = 0; r < a[i].sections.ranges.size(); ++r)
             if (a[i].sections.ranges[r].first != b[i].sections.ranges[r].first ||

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "StaticButton1: value 7 (key k2) not carried over: the first line of that "
                     "name is read instead"}},
         // 21 names of 800 bytes overflow the 16 KB key list: the last one is cut
-        // short and then finds no line.
+        // short and then finds no line. The report keeps the start of a long
+        // name and its length.
         ReportCase{"KeyListCutsAName",
                    "[StaticButton0]\r\n" +
                        [] {
@@ -244,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                        }(),
                    0,
                    1,
-                   {"StaticButton0: value 20 (key k30" + std::string(797, 'n') +
-                    ") not carried over: the key list cuts its name short"}},
+                   {"StaticButton0: value 20 (key k30" + std::string(253, 'n') +
+                    "… (800 bytes)) not carried over: the key list cuts its name short"}},
         ReportCase{"NamesMatchedAsTheReaderMatchesThem",
                    page("STATIC", "Top") + button("staticbutton0") + button("StaticButton1") +
                        button("StaticButton01") + page("pAgE0", "P") + button("PAGE0BUTTON0") +

@@ -23,6 +23,12 @@ constexpr std::size_t kKeyListBufferBytes = 16384;
 constexpr std::size_t kButtonKeys = 21;
 constexpr std::size_t kUnreadButtonPosition = 18;
 
+// A section or key name is held as at most its first kKeptNameBytes bytes and
+// its length: a name can be hundreds of megabytes long, and no answer needs
+// more of it than that (a longer one is read back from the file when it must
+// be compared whole).
+constexpr std::size_t kKeptNameBytes = 256;
+
 // Largest page file the reader accepts; a legal page file is far smaller.
 constexpr std::uint64_t kMaxPageFileBytes = 1ull << 30;
 

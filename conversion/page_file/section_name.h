@@ -2,6 +2,7 @@
 // What a section's name says: which of the names a conversion asks for it
 // spells, and whether it is the next in a numbered run.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,30 @@ struct SectionKind {
 };
 
 SectionKind kind_of_section(std::string_view name);
+
+// The same answer for a name handed over in pieces, as a name too long to
+// hold is read back: fed in order, then asked once.
+class SectionKindScanner {
+  public:
+    void feed(std::string_view piece) {
+        for (const char c : piece) step(c);
+    }
+    SectionKind result() const;
+
+  private:
+    void step(char raw);
+    bool number_ok() const { return digits_ > 0 && !(digits_ > 1 && leading_zero_); }
+    // The first word ("staticbutton", of which "static" is a name on its
+    // own, or "page"), a number, "button" after a page's number, its number.
+    enum class Stage : std::uint8_t { FirstWord, FirstNumber, Button, SecondNumber, Other };
+    Stage stage_ = Stage::FirstWord;
+    const char* word_ = nullptr;  // lower case, being matched
+    std::size_t matched_ = 0;
+    std::uint64_t digits_ = 0;
+    bool leading_zero_ = false;
+    std::uint64_t number_ = 0;
+    std::uint64_t page_ = 0;
+};
 
 // Whether `name` is `previous` with its trailing number one higher (Page4 after page3).
 bool follows(std::string_view previous, std::string_view name);

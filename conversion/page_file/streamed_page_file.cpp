@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "conversion_error.h"
+#include "marked_page_file.h"
 #include "page_file_limits.h"
 #include "page_file_text.h"
 #include "profile_lines.h"
+#include "shift_jis.h"
 #include "stop_request.h"
 #include "uninitialized_buffer.h"
 
@@ -19,6 +21,79 @@ static_assert(kMaxPageFileBytes < std::numeric_limits<std::uint32_t>::max(),
 
 // Sections whose byte ranges are at most this far apart are read back in one read.
 constexpr std::uint64_t kReadThroughGap = 4096;
+
+}  // namespace
+
+// Bytes of the file read back after the first pass, a block at a time, each
+// block widened to whole chunks and held to the first pass's sums.
+class StreamedPageFile::BackReader {
+  public:
+    BackReader(const StreamedPageFile& file, std::uint64_t offset, std::uint64_t size)
+        : file_(file),
+          at_(offset),
+          end_(offset + size),
+          capacity_((file.block_bytes_ + ChunkSums::kChunkBytes - 1) / ChunkSums::kChunkBytes *
+                    ChunkSums::kChunkBytes),
+          buffer_(make_buffer_for_overwrite(capacity_)) {}
+
+    // The next bytes, none at the end.
+    std::string_view next() {
+        if (at_ >= end_) return {};
+        throw_if_stop_requested();
+        const std::uint64_t begin = at_ / ChunkSums::kChunkBytes * ChunkSums::kChunkBytes;
+        const auto bytes =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, file_.size_ - begin));
+        std::size_t have = 0;
+        while (have < bytes) {
+            const std::size_t n =
+                file_.file_->read_at(begin + have, buffer_.get() + have, bytes - have);
+            if (n == 0) throw CannotReadFile(file_.file_->path(), kFileChanged);
+            have += n;
+        }
+        if (!file_.sums_.matches(begin, std::string_view(buffer_.get(), bytes)))
+            throw CannotReadFile(file_.file_->path(), kFileChanged);
+        const auto from = static_cast<std::size_t>(at_ - begin);
+        const auto to =
+            static_cast<std::size_t>(std::min<std::uint64_t>(end_, begin + bytes) - begin);
+        at_ = begin + to;
+        return {buffer_.get() + from, to - from};
+    }
+
+  private:
+    const StreamedPageFile& file_;
+    std::uint64_t at_;
+    std::uint64_t end_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+};
+
+namespace {
+
+// Two names compared piece by piece as ProfileNameEqual compares them whole:
+// the bytes of a double-byte character exactly, others without regard to case.
+class NameMatch {
+  public:
+    bool same(std::string_view a, std::string_view b) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]);
+            const auto y = static_cast<unsigned char>(b[i]);
+            if (after_lead_) {
+                if (sjis::is_trail_byte(x) != sjis::is_trail_byte(y)) return false;
+                if (sjis::is_trail_byte(x)) {
+                    after_lead_ = false;
+                    if (x != y) return false;
+                    continue;
+                }
+            }
+            after_lead_ = sjis::is_lead_byte(x);
+            if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+        }
+        return true;
+    }
+
+  private:
+    bool after_lead_ = false;
+};
 
 }  // namespace
 
@@ -34,74 +109,66 @@ StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes)
         have += n;
     }
     const std::string_view first(start, have);
-    if (!has_byte_order_mark(first)) {
+    const ByteOrderMark mark = byte_order_mark(first);
+    if (mark == ByteOrderMark::None) {
         index(file, first);
         return;
     }
-    std::string bytes(first);
-    bytes += read_whole_file(file, kMaxPageFileBytes);
-    if (bytes.size() > kMaxPageFileBytes) throw FileTooLarge(file.path(), kMaxPageFileBytes);
-    decoded_ = std::make_unique<MemoryInputFile>(file.path(), decode_page_file(std::move(bytes)));
+    decoded_ = std::make_unique<MarkedPageFile>(file, mark, block_bytes_);
     file_ = decoded_.get();
     index(*decoded_, {});
 }
 
 StreamedPageFile::~StreamedPageFile() = default;
 
-char* StreamedPageFile::reserve(std::size_t bytes, std::size_t kept) {
+char* StreamedPageFile::reserve(std::size_t bytes) {
     if (bytes > capacity_) {
-        // A long header line carried over grows by half again at least, so
-        // that it is copied a few times only; pages read back, which keep
-        // nothing, take no more than they need.
-        const std::size_t grown = kept > 0 ? std::max(bytes, capacity_ + capacity_ / 2) : bytes;
-        if (kept == 0) {
-            buffer_.reset();  // never two buffers held when nothing is kept
-            capacity_ = 0;
-        }
-        auto bigger = make_buffer_for_overwrite(grown);
-        if (kept > 0) std::memcpy(bigger.get(), buffer_.get(), kept);
-        buffer_ = std::move(bigger);
-        capacity_ = grown;
+        buffer_.reset();  // never two buffers held
+        capacity_ = 0;
+        buffer_ = make_buffer_for_overwrite(bytes);
+        capacity_ = bytes;
     }
     return buffer_.get();
 }
 
-void StreamedPageFile::add_header(std::string_view name, std::uint64_t line_begin,
+void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                                   std::uint64_t body_begin) {
+    const auto id = static_cast<SectionId>(headers_.size());
     headers_.push_back(
-        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size),
          static_cast<std::uint32_t>(line_begin), static_cast<std::uint32_t>(body_begin)});
-    names_.append(name);
+    names_.append(name.head);
+    if (name.size > kKeptNameBytes)
+        long_names_.push_back({id, static_cast<std::uint32_t>(name.at), name.hash, {}});
 }
 
-// Lines are scanned where they stand in the block; only a header line that
-// runs past the end of a block is carried over to the next, since its name
-// is known only at its end. Every other line is skipped without being kept.
+// Lines are scanned where they stand in the block and nothing of them is
+// kept: a header line's name is taken as it streams past (HeaderScan), so a
+// line may run on over any number of blocks.
 void StreamedPageFile::index(InputFile& file, std::string_view start) {
     const std::string& path = file.path();
     headers_.push_back({0, 0, 0, 0});
     enum class Line { Start, InHeader, Other } line = Line::Start;
+    HeaderScan header;
     std::uint64_t base = 0;        // file offset of buffer_[0]
     std::uint64_t line_begin = 0;  // file offset where the current line starts
-    std::size_t header_at = 0;     // where the current header line's '[' stands in buffer_
     char* buffer = reserve(std::max(block_bytes_, start.size()));
     if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
         std::memcpy(buffer, start.data(), start.size());
         sums_.feed(start);
     }
     std::size_t have = start.size();
-    std::size_t kept = 0;  // bytes of a header line carried over, at buffer_[0]
     for (;;) {
-        if (have == kept) {
-            buffer = reserve(kept + block_bytes_, kept);
-            const std::size_t n = file.read(buffer + kept, block_bytes_);
+        if (have == 0) {
+            throw_if_stop_requested();
+            const std::size_t n = file.read(buffer, block_bytes_);
             if (n == 0) break;
-            if (base + kept + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
-            sums_.feed(std::string_view(buffer + kept, n));
-            have = kept + n;
+            if (base + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
+            sums_.feed(std::string_view(buffer, n));
+            have = n;
         }
         profile::LineEnds ends(buffer, have);
-        std::size_t pos = kept;
+        std::size_t pos = 0;
         while (pos < have) {
             if (line == Line::Start) {
                 while (pos < have && profile::is_blank(buffer[pos])) ++pos;
@@ -110,47 +177,104 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                     line_begin = base + ++pos;
                     continue;
                 }
-                line = buffer[pos] == '[' ? Line::InHeader : Line::Other;
-                header_at = pos;
+                if (buffer[pos] == '[') {
+                    line = Line::InHeader;
+                    header.start(base + ++pos);
+                } else {
+                    line = Line::Other;
+                }
             }
             const std::size_t stop = ends.next(pos);
-            if (stop == have) {
-                pos = have;
-                break;
-            }
+            if (line == Line::InHeader) header.feed(std::string_view(buffer + pos, stop - pos));
+            if (stop == have) break;
             if (line == Line::InHeader) {
-                const std::string_view text(buffer + header_at, stop - header_at);
-                if (const auto name = profile::header_name(text))
-                    add_header(*name, line_begin, base + stop);
+                if (const auto name = header.finish()) add_header(*name, line_begin, base + stop);
             }
             line = Line::Start;
             pos = stop + 1;
             line_begin = base + pos;
         }
-        // Carry an unfinished header line over; drop everything else.
-        if (line == Line::InHeader) {
-            kept = have - header_at;
-            std::memmove(buffer, buffer + header_at, kept);
-            base += header_at;
-            header_at = 0;
-        } else {
-            base += have;
-            kept = 0;
-        }
-        have = kept;
+        base += have;
+        have = 0;
     }
-    size_ = base + kept;
+    size_ = base;
     sums_.finish();
     if (line == Line::InHeader) {
-        if (const auto name = profile::header_name(std::string_view(buffer, kept)))
-            add_header(*name, line_begin, size_);
+        if (const auto name = header.finish()) add_header(*name, line_begin, size_);
     }
-
+    read_long_names();
     build_table();
 }
 
+// What a long name spells is found by reading it back, once the whole file
+// has been read and its sums are known.
+void StreamedPageFile::read_long_names() {
+    for (LongName& n : long_names_) {
+        SectionKindScanner kind;
+        BackReader back(*this, n.at, headers_[n.id].name_size);
+        for (std::string_view piece = back.next(); !piece.empty(); piece = back.next())
+            kind.feed(piece);
+        n.kind = kind.result();
+    }
+}
+
+const StreamedPageFile::LongName& StreamedPageFile::long_name(SectionId id) const {
+    return *std::lower_bound(long_names_.begin(), long_names_.end(), id,
+                             [](const LongName& n, SectionId i) { return n.id < i; });
+}
+
 std::string_view StreamedPageFile::name(SectionId header) const {
-    return std::string_view(names_).substr(headers_[header].name_begin, headers_[header].name_size);
+    const Header& h = headers_[header];
+    return std::string_view(names_).substr(h.name_begin,
+                                           std::min<std::size_t>(h.name_size, kKeptNameBytes));
+}
+
+SectionKind StreamedPageFile::kind(SectionId header) const {
+    if (headers_[header].name_size > kKeptNameBytes) return long_name(header).kind;
+    return kind_of_section(name(header));
+}
+
+std::size_t StreamedPageFile::hash_of(SectionId id) const {
+    if (headers_[id].name_size > kKeptNameBytes) return long_name(id).hash;
+    return ProfileNameHash{}(name(id));
+}
+
+bool StreamedPageFile::same_name(SectionId a, SectionId b) const {
+    if (headers_[a].name_size != headers_[b].name_size) return false;
+    if (!ProfileNameEqual{}(name(a), name(b))) return false;
+    if (headers_[a].name_size <= kKeptNameBytes) return true;
+    const LongName& la = long_name(a);
+    const LongName& lb = long_name(b);
+    if (la.hash != lb.hash) return false;
+    BackReader ra(*this, la.at, headers_[a].name_size);
+    BackReader rb(*this, lb.at, headers_[b].name_size);
+    NameMatch match;
+    std::string_view pa;
+    std::string_view pb;
+    for (;;) {
+        if (pa.empty()) pa = ra.next();
+        if (pb.empty()) pb = rb.next();
+        if (pa.empty() || pb.empty()) return true;
+        const std::size_t n = std::min(pa.size(), pb.size());
+        if (!match.same(pa.substr(0, n), pb.substr(0, n))) return false;
+        pa.remove_prefix(n);
+        pb.remove_prefix(n);
+    }
+}
+
+bool StreamedPageFile::is_named(SectionId id, std::string_view wanted) const {
+    if (headers_[id].name_size != wanted.size()) return false;
+    if (wanted.size() <= kKeptNameBytes) return ProfileNameEqual{}(name(id), wanted);
+    if (!ProfileNameEqual{}(name(id), wanted.substr(0, kKeptNameBytes))) return false;
+    const LongName& l = long_name(id);
+    if (l.hash != ProfileNameHash{}(wanted)) return false;
+    BackReader back(*this, l.at, wanted.size());
+    NameMatch match;
+    for (std::string_view piece = back.next(); !piece.empty(); piece = back.next()) {
+        if (!match.same(piece, wanted.substr(0, piece.size()))) return false;
+        wanted.remove_prefix(piece.size());
+    }
+    return true;
 }
 
 // A table, not a sorted list: the index is built in time linear in the
@@ -161,18 +285,15 @@ void StreamedPageFile::build_table() {
     slots_.assign(size, 0);
     first_copy_.assign(headers_.size(), false);
     const std::size_t mask = size - 1;
-    const ProfileNameHash hash;
-    const ProfileNameEqual equal;
     for (std::uint32_t i = 0; i < headers_.size(); ++i) {
         if ((i & 0xFFFF) == 0) throw_if_stop_requested();
-        const std::string_view spelled = name(i);
-        for (std::size_t slot = hash(spelled) & mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = hash_of(i) & mask;; slot = (slot + 1) & mask) {
             if (slots_[slot] == 0) {
                 slots_[slot] = i + 1;
                 first_copy_[i] = true;
                 break;
             }
-            if (equal(name(slots_[slot] - 1), spelled)) break;  // a later copy
+            if (same_name(slots_[slot] - 1, i)) break;  // a later copy
         }
     }
 }
@@ -181,10 +302,9 @@ std::optional<StreamedPageFile::SectionId> StreamedPageFile::find(std::string_vi
                                                                   bool trim_name) const {
     if (trim_name) wanted = trim_profile_blanks(wanted);
     const std::size_t mask = slots_.size() - 1;
-    const ProfileNameEqual equal;
     for (std::size_t slot = ProfileNameHash{}(wanted)&mask; slots_[slot] != 0;
          slot = (slot + 1) & mask)
-        if (equal(name(slots_[slot] - 1), wanted)) return slots_[slot] - 1;
+        if (is_named(slots_[slot] - 1, wanted)) return slots_[slot] - 1;
     return std::nullopt;
 }
 
@@ -195,6 +315,7 @@ std::uint64_t StreamedPageFile::end_of(SectionId id) const {
 void StreamedPageFile::read_back(std::uint64_t offset, char* to, std::size_t bytes) {
     const std::string_view wanted(to, bytes);
     while (bytes > 0) {
+        throw_if_stop_requested();
         const std::size_t n = file_->read_at(offset, to, std::min(bytes, block_bytes_));
         if (n == 0) throw CannotReadFile(file_->path(), kFileChanged);
         offset += n;

@@ -11,7 +11,9 @@
 
 #include "chunk_sums.h"
 #include "file_system.h"
+#include "header_scan.h"
 #include "profile_section.h"
+#include "section_name.h"
 
 namespace qel {
 
@@ -25,8 +27,11 @@ namespace qel {
 // Every byte read back is checked against a checksum the first pass took,
 // so a conversion never uses a mixture of two versions of the file.
 //
-// A byte-order-marked file is decoded whole first (its names and values
-// change length on the way), so it is held in memory.
+// No line is held whole in the first pass, and a name is kept as its first
+// kKeptNameBytes bytes and its length: a longer one is read back when it must
+// be compared, so that memory stays small whatever the lines hold. A
+// byte-order-marked file is decoded block by block as it is read, in both
+// passes (see MarkedPageFile).
 class StreamedPageFile {
   public:
     static constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
@@ -42,8 +47,12 @@ class StreamedPageFile {
     // holds the lines before the first header.
     using SectionId = std::uint32_t;
     SectionId section_count() const { return static_cast<SectionId>(headers_.size()); }
-    // The name as its header spells it, trimmed.
+    // The name as its header spells it, trimmed: its first kKeptNameBytes
+    // bytes, and its whole length.
     std::string_view name(SectionId header) const;
+    std::uint32_t name_size(SectionId header) const { return headers_[header].name_size; }
+    // Which section a conversion asks for the whole name spells.
+    SectionKind kind(SectionId header) const;
     // Whether no earlier header has the same name: later copies are never read.
     bool is_first_copy(SectionId id) const { return first_copy_[id]; }
 
@@ -64,29 +73,46 @@ class StreamedPageFile {
     bool still_holds_what_was_read();
 
   private:
+    class BackReader;
     // `start`: the bytes already read from the file's start.
     void index(InputFile& file, std::string_view start);
-    void add_header(std::string_view name, std::uint64_t line_begin, std::uint64_t body_begin);
+    void add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
+                    std::uint64_t body_begin);
+    void read_long_names();
     void build_table();
-    // Room for `bytes` in the buffer, keeping its first `kept` bytes.
-    char* reserve(std::size_t bytes, std::size_t kept = 0);
+    std::size_t hash_of(SectionId id) const;
+    bool same_name(SectionId a, SectionId b) const;
+    bool is_named(SectionId id, std::string_view wanted) const;
+    // Room for `bytes` in the buffer; what it held is gone.
+    char* reserve(std::size_t bytes);
     std::uint64_t end_of(SectionId id) const;
     void read_back(std::uint64_t offset, char* to, std::size_t bytes);
 
     struct Header {
-        std::uint32_t name_begin;  // in names_
-        std::uint32_t name_size;
+        std::uint32_t name_begin;  // in names_, which hold kKeptNameBytes of it at most
+        std::uint32_t name_size;   // the whole name's
         std::uint32_t line_begin;  // where the previous section's lines end
         std::uint32_t body_begin;
     };
 
+    // A name longer than kKeptNameBytes: where the rest of it is, and what
+    // the whole of it says.
+    struct LongName {
+        SectionId id;
+        std::uint32_t at;  // file offset of the name
+        std::size_t hash;  // ProfileNameHash of the whole name
+        SectionKind kind;
+    };
+    const LongName& long_name(SectionId id) const;
+
     InputFile* file_;
-    std::unique_ptr<MemoryInputFile> decoded_;  // a marked file, decoded
+    std::unique_ptr<InputFile> decoded_;  // a marked file, decoded as it is read
     std::size_t block_bytes_;
     std::uint64_t size_ = 0;  // what the first pass read
     ChunkSums sums_;          // of what the first pass read
     std::string names_;
     std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
+    std::vector<LongName> long_names_;  // by id
     // Open addressing, header index + 1 (0: empty). Only a name's first
     // copy is entered: the one every lookup finds, and copies of one name
     // cannot pile up into one long run of slots.

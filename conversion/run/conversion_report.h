@@ -2,11 +2,15 @@
 // What a conversion of a page file carries over and what it leaves out,
 // found by the conversion's own reading of the file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "page_file_limits.h"
 
 namespace qel {
 
@@ -30,12 +34,30 @@ enum class ListEnd : std::uint8_t {
     EmptyPageName,  // its PageName is empty
 };
 
+// A section or key name as a finding keeps it: at most its first
+// kKeptNameBytes bytes, and the whole name's length, since a name can run to
+// hundreds of megabytes. How a cut name is shown is the front ends' rule.
+struct KeptName {
+    std::string head;
+    std::uint32_t size = 0;  // a name is part of a page file, which is under 1 GiB
+
+    KeptName() = default;
+    // `name`: the whole name, or at least its first kKeptNameBytes bytes.
+    KeptName(std::string_view name, std::uint32_t whole_size)
+        : head(name.substr(0, std::min<std::size_t>(kKeptNameBytes, whole_size))),
+          size(whole_size) {}
+    explicit KeptName(std::string_view whole)
+        : KeptName(whole, static_cast<std::uint32_t>(whole.size())) {}
+    bool is_cut() const { return head.size() < size; }
+    friend bool operator==(const KeptName&, const KeptName&) = default;
+};
+
 // Sections named as the page file spells them, kept short whatever their
 // number: a run of consecutive numbers (Page3Button0, Page3Button1, …) is one
 // range, and past kMaxRanges ranges the rest is only counted.
 struct SectionRange {
-    std::string first;
-    std::string last;  // empty when the range is one section
+    KeptName first;
+    KeptName last;  // empty when the range is one section
     std::uint32_t count = 1;
 };
 
@@ -47,13 +69,16 @@ struct SectionNames {
     std::uint32_t count = 0;    // every section, named in a range or not
     std::uint32_t unnamed = 0;  // those after the last range kept
 
-    // The next section, in the order the names are to be shown.
-    void add(std::string_view name);
+    // The next section, in the order the names are to be shown: `name` is the
+    // whole name or at least its first kKeptNameBytes bytes.
+    void add(std::string_view name, std::uint32_t whole_size);
+    void add(std::string_view whole) { add(whole, static_cast<std::uint32_t>(whole.size())); }
     bool empty() const { return count == 0; }
 };
 
 // A range as a person reads it: "first", "first, last", or "first … last" for
-// three or more, each name shown by `shown` (which decodes it for display).
+// three or more, each name shown by `shown` (which decodes it for display,
+// given a KeptName).
 template <typename Shown>
 std::string range_text(const SectionRange& range, Shown&& shown) {
     if (range.count == 1) return shown(range.first);
@@ -73,8 +98,9 @@ struct Finding {
     SectionNames sections;
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: the section ending the list.
     std::string end_section;
-    // ValueCut, ValueShadowed: the key's name.
-    std::string key;
+    // ValueCut, ValueShadowed: the key's name. Findings about one name share
+    // one copy of it: a page file may repeat a long key name in every button.
+    std::shared_ptr<const KeptName> key;
     // UnnamedPage, AfterEndOfPages, NumberedOver50: how many of `sections`
     // are button sections (the rest are page sections).
     std::uint32_t button_sections = 0;

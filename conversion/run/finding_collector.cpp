@@ -45,8 +45,19 @@ struct FindingCollector::Candidate {
 Finding& FindingCollector::add(FindingKind kind, SectionId id) {
     Finding& f = findings_.emplace_back();
     f.kind = kind;
-    f.sections.add(file_.name(id));
+    f.sections.add(file_.name(id), file_.name_size(id));
     return f;
+}
+
+std::shared_ptr<const KeptName> FindingCollector::kept_key(std::string_view name) {
+    const KeptName kept(name);
+    const auto found = keys_.find(kept.head);
+    if (found != keys_.end() && *found->second == kept) return found->second;
+    // The map's key views the kept name it maps to, so an entry is replaced whole.
+    if (found != keys_.end()) keys_.erase(found);
+    auto shared = std::make_shared<const KeptName>(kept);
+    keys_.emplace(shared->head, shared);
+    return shared;
 }
 
 void FindingCollector::page_name(SectionId id, const ProfileSection& section) {
@@ -99,7 +110,7 @@ void FindingCollector::button(SectionId id, const ProfileSection& s) {
         if (found == listed[position]) continue;
         Finding& f = add(FindingKind::ValueShadowed, id);
         f.position = static_cast<int>(position);
-        f.key = listed[position]->name;
+        f.key = kept_key(listed[position]->name);
         f.name_cut = found == nullptr;
     }
 }
@@ -110,7 +121,7 @@ void FindingCollector::check_value(const ProfileSection& s, SectionId id, int po
     if (!uncut || uncut->size() <= kMaxValueBytes) return;
     Finding& f = add(FindingKind::ValueCut, id);
     f.position = position;
-    f.key = key;
+    f.key = kept_key(key);
     // A value is part of a page file, which is under 1 GiB.
     f.value_bytes = static_cast<std::uint32_t>(uncut->size());
     f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
@@ -142,7 +153,7 @@ void FindingCollector::each_candidate(F&& f) const {
     };
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
-        const SectionKind k = kind_of_section(file_.name(id));
+        const SectionKind k = file_.kind(id);
         if (k.family == SectionKind::Other || k.family == SectionKind::Static) continue;
         if (!file_.is_first_copy(id)) continue;
         const std::uint64_t page = k.family == SectionKind::Page ? k.number : k.page;
@@ -238,7 +249,8 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
         for (; i < candidates.size() && candidates[i].slot == first.slot &&
                candidates[i].list == first.list;
              ++i) {
-            f.sections.add(file_.name(candidates[i].section));
+            f.sections.add(file_.name(candidates[i].section),
+                           file_.name_size(candidates[i].section));
             if (candidates[i].is_button && first.slot != kGap && first.slot != kOver)
                 ++f.button_sections;
         }
@@ -257,13 +269,13 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
         const std::string_view name = file_.name(id);
-        const bool other = kind_of_section(name).family == SectionKind::Other;
+        const bool other = file_.kind(id).family == SectionKind::Other;
         if (!file_.is_first_copy(id)) {
-            if (!other) repeated.sections.add(name);
+            if (!other) repeated.sections.add(name, file_.name_size(id));
             continue;
         }
         // The lines before the first header only count when they hold keys.
-        if (other && (id != 0 || lists_keys(id))) unread.sections.add(name);
+        if (other && (id != 0 || lists_keys(id))) unread.sections.add(name, file_.name_size(id));
     }
     // Each list's own findings go in after its buttons' findings, in place:
     // the findings of a page file full of cut values are held only once.

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "conversion_report.h"
@@ -41,9 +44,12 @@ class FindingCollector {
     static constexpr std::uint8_t kStaticList = 0;
     void keep_those_with_keys(std::vector<Candidate>& candidates);
     bool lists_keys(SectionId id);
+    std::shared_ptr<const KeptName> kept_key(std::string_view name);
 
     StreamedPageFile& file_;
     std::vector<std::size_t> hashes_;  // of one button section's line names
+    // Every key name a finding holds, once; by the name's kept bytes.
+    std::unordered_map<std::string_view, std::shared_ptr<const KeptName>> keys_;
     std::vector<Finding> findings_;
     // Each list's end, in the order the lists were read: the static page's
     // at 0, numbered page p's at p + 1. Its gap and over-50 findings go after

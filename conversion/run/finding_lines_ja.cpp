@@ -11,13 +11,19 @@ std::string shown_name(std::string_view name) {
     return name.empty() ? "(名前なし)" : shift_jis_for_display(name);
 }
 
+// A name the report keeps only the start of says so, with its whole length.
+std::string shown_name(const KeptName& name) {
+    if (!name.is_cut()) return shown_name(name.head);
+    return shift_jis_for_display(name.head) + "…（" + std::to_string(name.size) + " バイト）";
+}
+
 // Every range kept ("first … last" for three or more), then how many more
 // there are: a long list is shortened, never cut without a word.
 std::string name_list(const SectionNames& names) {
     std::string out;
     for (const auto& r : names.ranges) {
         if (!out.empty()) out += ", ";
-        out += range_text(r, shown_name);
+        out += range_text(r, [](const KeptName& n) { return shown_name(n); });
     }
     if (names.unnamed > 0)
         out += (out.empty() ? "" : ", ") + std::string("ほか ") + std::to_string(names.unnamed) +
@@ -43,7 +49,7 @@ std::string page_end_reason(const Finding& f) {
 }
 
 std::string key_named(const Finding& f) {
-    return "値 " + std::to_string(f.position) + "（キー " + shown_name(f.key) + "）";
+    return "値 " + std::to_string(f.position) + "（キー " + shown_name(*f.key) + "）";
 }
 
 std::string finding_line(const Finding& f) {
