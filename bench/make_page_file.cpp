@@ -7,8 +7,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: make-page-file max|huge|scaling-N OUT\n";
+        std::cerr << "usage: make-page-file SHAPE OUT (shapes: bench/page_file_shapes.h)\n";
         return 2;
+    }
+    {
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        if (qel::bench::write_giant_page_file(argv[1], out)) return out ? 0 : 1;
     }
     const std::string bytes = qel::bench::make_page_file(argv[1]);
     if (bytes.empty()) {

@@ -1,6 +1,7 @@
 #include "page_file_shapes.h"
 
 #include <charconv>
+#include <cstdint>
 #include <random>
 
 namespace qel::bench {
@@ -87,6 +88,107 @@ std::string make_page_file(const std::string& shape) {
             return Generator(5, 60).page_file(pages);
     }
     return {};
+}
+
+namespace {
+
+void write(std::ostream& out, std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_giant_header(std::ostream& out) {
+    write(out, "[Static]\r\nPageName=s\r\n[");
+    const std::string block(1 << 20, 'h');
+    for (int i = 0; i < 200; ++i) write(out, std::string_view(block).substr(0, 1000000));
+    write(out, "]\r\nk=v\r\n");
+}
+
+void write_key_names(std::ostream& out) {
+    const std::string key(740, 'K');
+    std::string button;
+    button += key + "=" + std::string(2100, 'v') + "\r\n";
+    for (int k = 1; k < 21; ++k) button += key + "=" + std::to_string(k % 10) + "\r\n";
+    write(out, "[Static]\r\nPageName=s\r\n");
+    for (int b = 0; b < kButtons; ++b) {
+        write(out, "[StaticButton" + std::to_string(b) + "]\r\n");
+        write(out, button);
+    }
+    for (int p = 0; p < kPages; ++p) {
+        write(out, "[Page" + std::to_string(p) + "]\r\nPageName=p\r\n");
+        for (int b = 0; b < kButtons; ++b) {
+            write(out, "[Page" + std::to_string(p) + "Button" + std::to_string(b) + "]\r\n");
+            write(out, button);
+        }
+    }
+}
+
+void write_long_orphans(std::ostream& out) {
+    write(out, "[Static]\r\nPageName=s\r\n");
+    std::string piece;
+    for (std::uint64_t i = 0; i < 1000000; ++i) {
+        piece += "[Page" + std::to_string(10000000000000000000ull + i) + "Button0]\r\na=1\r\n";
+        if (piece.size() > (1 << 20)) {
+            write(out, piece);
+            piece.clear();
+        }
+    }
+    write(out, piece);
+}
+
+// Shift-JIS as UTF-16: ASCII as itself, the katakana the generator writes
+// (83 40 to 83 96) as U+30A1 onwards.
+std::string utf16le_of(std::string_view sjis) {
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size(); ++i) {
+        auto c = static_cast<unsigned char>(sjis[i]);
+        unsigned unit = c;
+        if (c == 0x83 && i + 1 < sjis.size()) {
+            const auto trail = static_cast<unsigned char>(sjis[++i]);
+            unit = 0x30A1 + (trail - 0x40);
+        }
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+    return out;
+}
+
+void write_utf16(std::ostream& out) {
+    constexpr std::uint64_t kBytes = 500000000;
+    // The notes are a section of their own, which no conversion reads.
+    std::string start = "\xFF\xFE" + utf16le_of(Generator(5, 60).page_file(kPages) + "[Notes]\r\n");
+    std::uint64_t written = start.size();
+    write(out, start);
+    // ";ページ…" lines: comments, decoded and skipped.
+    std::string line = utf16le_of(";");
+    for (int i = 0; i < 1000; ++i) line += "\xDA\x30\xFC\x30\xB8\x30";  // ページ
+    line += utf16le_of("\r\n");
+    std::string lines;
+    while (lines.size() < (1 << 20)) lines += line;
+    while (written + lines.size() <= kBytes) {
+        write(out, lines);
+        written += lines.size();
+    }
+    while (written + line.size() <= kBytes) {
+        write(out, line);
+        written += line.size();
+    }
+}
+
+}  // namespace
+
+bool write_giant_page_file(const std::string& shape, std::ostream& out) {
+    if (shape == "giant-header") {
+        write_giant_header(out);
+    } else if (shape == "key-names") {
+        write_key_names(out);
+    } else if (shape == "long-orphans") {
+        write_long_orphans(out);
+    } else if (shape == "utf16") {
+        write_utf16(out);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qel::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace qel::bench {
@@ -19,5 +20,18 @@ namespace qel::bench {
 //  "scaling-N" N numbered pages shaped like "max".
 // Returns the empty text for an unknown shape.
 std::string make_page_file(const std::string& shape);
+
+// Page files too big to build in memory, written to `out` piece by piece:
+//  "giant-header"  one section header line of 200 MB;
+//  "key-names"     the largest legal page file whose 2652 buttons all name
+//                  their 21 keys with one 740-byte name and cut their first
+//                  value (47 MB): every button has 40 findings on one key name;
+//  "long-orphans"  a million button sections of pages that do not exist,
+//                  numbered with 20 digits;
+//  "utf16"         the shape "max" saved as UTF-16 with a byte-order mark and
+//                  grown to 500 MB with a section of notes: comment lines of
+//                  Japanese text.
+// False for an unknown shape.
+bool write_giant_page_file(const std::string& shape, std::ostream& out);
 
 }  // namespace qel::bench

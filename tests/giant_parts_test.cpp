@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "page_file_limits.h"
 #include "page_loop.h"
 #include "profile_lines.h"
+#include "section_name.h"
 #include "stop_request.h"
 #include "streamed_page_file.h"
 
@@ -83,6 +85,42 @@ TEST(HeaderScan, KeepsOnlyTheStartOfALongName) {
     EXPECT_EQ(found->head, name.substr(0, kKeptNameBytes));
     EXPECT_EQ(found->size, name.size());
     EXPECT_EQ(found->hash, ProfileNameHash{}(name));
+}
+
+// A long name's kind is found from its pieces as it is read back.
+TEST(SectionKindScanner, AnswersAsTheWholeNameDoesInAnyPieces) {
+    const char* const parts[] = {"static",
+                                 "Static",
+                                 "button",
+                                 "BUTTON",
+                                 "page",
+                                 "Page",
+                                 "0",
+                                 "1",
+                                 "01",
+                                 "9",
+                                 "18446744073709551615",
+                                 "18446744073709551616",
+                                 "b",
+                                 "x",
+                                 "5",
+                                 "stati",
+                                 "butto",
+                                 "pag"};
+    std::mt19937 random(22);
+    for (int round = 0; round < 200000; ++round) {
+        std::string name;
+        for (auto n = random() % 5; n > 0; --n) name += parts[random() % std::size(parts)];
+        const std::size_t cut = name.empty() ? 0 : random() % (name.size() + 1);
+        SectionKindScanner scanner;
+        scanner.feed(std::string_view(name).substr(0, cut));
+        scanner.feed(std::string_view(name).substr(cut));
+        const SectionKind whole = kind_of_section(name);
+        const SectionKind pieces = scanner.result();
+        ASSERT_EQ(pieces.family, whole.family) << name;
+        ASSERT_EQ(pieces.number, whole.number) << name;
+        ASSERT_EQ(pieces.page, whole.page) << name;
+    }
 }
 
 const std::size_t kBlocks[] = {1, 1024, StreamedPageFile::kDefaultBlockBytes};

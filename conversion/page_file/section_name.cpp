@@ -6,6 +6,14 @@
 namespace qel {
 namespace {
 
+bool take_word(std::string_view& rest, std::string_view lower_word) {
+    if (rest.size() < lower_word.size()) return false;
+    for (std::size_t i = 0; i < lower_word.size(); ++i)
+        if (fold_ascii(rest[i]) != lower_word[i]) return false;
+    rest.remove_prefix(lower_word.size());
+    return true;
+}
+
 // The run asks for numbers written by std::to_string: digits, no leading zero.
 std::optional<std::uint64_t> take_number(std::string_view& rest) {
     std::size_t n = 0;
@@ -40,9 +48,22 @@ Numbered split_number(std::string_view name) {
 }  // namespace
 
 SectionKind kind_of_section(std::string_view name) {
-    SectionKindScanner scanner;
-    scanner.feed(name);
-    return scanner.result();
+    std::string_view rest = name;
+    if (take_word(rest, "staticbutton")) {
+        const auto n = take_number(rest);
+        if (n && rest.empty()) return {SectionKind::StaticButton, *n, 0};
+        return {};
+    }
+    if (take_word(rest, "static"))
+        return rest.empty() ? SectionKind{SectionKind::Static} : SectionKind{};
+    if (!take_word(rest, "page")) return {};
+    const auto p = take_number(rest);
+    if (!p) return {};
+    if (rest.empty()) return {SectionKind::Page, *p, 0};
+    if (!take_word(rest, "button")) return {};
+    const auto b = take_number(rest);
+    if (b && rest.empty()) return {SectionKind::PageButton, *b, *p};
+    return {};
 }
 
 void SectionKindScanner::step(char raw) {

@@ -22,8 +22,8 @@ struct SectionKind {
 
 SectionKind kind_of_section(std::string_view name);
 
-// The same answer for a name handed over in pieces, as a name too long to
-// hold is read back: fed in order, then asked once.
+// The same answer as kind_of_section for a name handed over in pieces, as a
+// name too long to hold is read back: fed in order, then asked once.
 class SectionKindScanner {
   public:
     void feed(std::string_view piece) {

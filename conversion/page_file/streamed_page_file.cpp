@@ -143,13 +143,17 @@ void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t li
 }
 
 // Lines are scanned where they stand in the block and nothing of them is
-// kept: a header line's name is taken as it streams past (HeaderScan), so a
-// line may run on over any number of blocks.
+// kept: a header line that runs past the end of its block has its name taken
+// as it streams past (HeaderScan), so a line may run on over any number of
+// blocks.
 void StreamedPageFile::index(InputFile& file, std::string_view start) {
     const std::string& path = file.path();
     headers_.push_back({0, 0, 0, 0});
     enum class Line { Start, InHeader, Other } line = Line::Start;
+    // A header line that runs past its block is scanned as it streams past.
     HeaderScan header;
+    bool scanning = false;
+    std::size_t header_at = 0;     // where the current line's '[' stands in the block
     std::uint64_t base = 0;        // file offset of buffer_[0]
     std::uint64_t line_begin = 0;  // file offset where the current line starts
     char* buffer = reserve(std::max(block_bytes_, start.size()));
@@ -177,18 +181,34 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                     line_begin = base + ++pos;
                     continue;
                 }
-                if (buffer[pos] == '[') {
-                    line = Line::InHeader;
-                    header.start(base + ++pos);
-                } else {
-                    line = Line::Other;
-                }
+                line = buffer[pos] == '[' ? Line::InHeader : Line::Other;
+                header_at = pos;
+                scanning = false;
             }
             const std::size_t stop = ends.next(pos);
-            if (line == Line::InHeader) header.feed(std::string_view(buffer + pos, stop - pos));
-            if (stop == have) break;
             if (line == Line::InHeader) {
-                if (const auto name = header.finish()) add_header(*name, line_begin, base + stop);
+                if (stop == have || scanning) {
+                    if (!scanning) {
+                        header.start(base + header_at + 1);
+                        pos = header_at + 1;
+                        scanning = true;
+                    }
+                    header.feed(std::string_view(buffer + pos, stop - pos));
+                }
+                if (stop == have) break;
+                if (scanning) {
+                    if (const auto name = header.finish())
+                        add_header(*name, line_begin, base + stop);
+                } else if (const auto name = profile::header_name(
+                               std::string_view(buffer + header_at, stop - header_at))) {
+                    // The whole line is in the block: its name is taken where it stands.
+                    const auto at = static_cast<std::size_t>(name->data() - buffer);
+                    add_header({name->substr(0, kKeptNameBytes), base + at, name->size(),
+                                name->size() > kKeptNameBytes ? ProfileNameHash{}(*name) : 0},
+                               line_begin, base + stop);
+                }
+            } else if (stop == have) {
+                break;
             }
             line = Line::Start;
             pos = stop + 1;
