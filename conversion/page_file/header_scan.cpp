@@ -1,5 +1,7 @@
 #include "header_scan.h"
 
+#include <algorithm>
+
 #include "page_file_limits.h"
 #include "profile_lines.h"
 #include "section_name.h"
@@ -75,8 +77,8 @@ std::optional<HeaderScan::Name> HeaderScan::finish() {
         hash = hash_to_zero_;
     }
     const std::uint64_t size = end - begin_;
-    return Name{std::string_view(head_).substr(0, size < head_.size() ? size : head_.size()),
-                begin_, size, hash};
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(size, head_.size()));
+    return Name{std::string_view(head_).substr(0, kept), begin_, size, hash};
 }
 
 }  // namespace qel
