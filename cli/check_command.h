@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion_report.h"
+#include "language.h"
 
 namespace qel::cli {
 
@@ -14,14 +15,16 @@ namespace qel::cli {
 constexpr int kExitLeftOut = 3;
 
 // One line for each finding, UTF-8, page file texts shown as `dump` shows them.
-std::vector<std::string> finding_lines(const std::vector<Finding>& findings);
+std::vector<std::string> finding_lines(const std::vector<Finding>& findings,
+                                       text::Language language);
 
 // Prints the report on `page_file` (text or one JSON object) and returns 0
 // when nothing would be left out, kExitLeftOut otherwise. Throws the
 // conversion's own failure when a conversion would fail.
-int check(const std::string& page_file, bool json, std::ostream& out);
+int check(const std::string& page_file, bool json, text::Language language, std::ostream& out);
 
 // After a successful conversion: its findings, if any, one a line.
-void print_findings(const std::vector<Finding>& findings, std::ostream& err);
+void print_findings(const std::vector<Finding>& findings, text::Language language,
+                    std::ostream& err);
 
 }  // namespace qel::cli

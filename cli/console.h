@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "language.h"
+
 namespace qel::cli {
 
 // Makes the console show UTF-8 for as long as the object lives (on Windows
@@ -17,5 +19,9 @@ class Utf8Console {
   private:
     [[maybe_unused]] unsigned previous_ = 0;  // the code page to restore, on Windows
 };
+
+// The language the user reads: on POSIX systems that of the locale's
+// messages (LC_ALL, LC_MESSAGES, LANG), on Windows the user's display language.
+text::Language console_language();
 
 }  // namespace qel::cli

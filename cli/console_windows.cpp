@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "console.h"
+#include "user_language.h"
 
 namespace qel::cli {
 
@@ -10,6 +11,10 @@ Utf8Console::Utf8Console() noexcept : previous_(GetConsoleOutputCP()) {
 
 Utf8Console::~Utf8Console() {
     if (previous_ != 0) SetConsoleOutputCP(previous_);
+}
+
+text::Language console_language() {
+    return text::language_of_windows_language(GetUserDefaultUILanguage());
 }
 
 }  // namespace qel::cli

@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console_texts.h"
+#include "display.h"
 #include "stop_request.h"
-#include "text_display.h"
 
 namespace qel::cli {
 namespace {
@@ -28,8 +29,9 @@ Totals count(std::string_view data_file) {
 }
 
 nlohmann::json text_json(const std::string& bytes) {
-    return {
-        {"text", shift_jis_for_display(bytes)}, {"hex", hex_bytes(bytes)}, {"bytes", bytes.size()}};
+    return {{"text", text::shift_jis_for_display(bytes)},
+            {"hex", text::hex_bytes(bytes)},
+            {"bytes", bytes.size()}};
 }
 
 // A value laid out as it would be inside the whole document at that depth,
@@ -48,16 +50,19 @@ std::string nested(const nlohmann::json& value, std::size_t depth) {
 
 }  // namespace
 
-void print_dump_text(std::ostream& out, std::string_view data_file) {
+void print_dump_text(std::ostream& out, std::string_view data_file, text::Language language) {
     const Totals totals = count(data_file);
-    out << "data file: " << data_file.size() << " bytes, " << totals.pages << " pages (static + "
-        << totals.pages - 1 << "), " << totals.buttons << " buttons\n";
+    out << text::say(text::console::kDataFile, language,
+                     {std::to_string(data_file.size()), std::to_string(totals.pages - 1),
+                      std::to_string(totals.pages), std::to_string(totals.buttons)})
+        << "\n";
     struct Print final : DataFileVisitor {
         explicit Print(std::ostream& o) : out(o) {}
         void begin_page(const ParsedPage& page) override {
             out << (pages == 0 ? std::string("static page") : "page " + std::to_string(pages - 1))
                 << " at " << page.offset << ", size " << page.page_size << ", name \""
-                << shift_jis_for_display(page.name) << "\" (" << page.name.size() << " bytes)\n";
+                << text::shift_jis_for_display(page.name) << "\" (" << page.name.size()
+                << " bytes)\n";
             buttons = 0;
         }
         void button(const ParsedButton& button) override {
@@ -67,7 +72,7 @@ void print_dump_text(std::ostream& out, std::string_view data_file) {
             for (const auto& f : button.fields) {
                 out << "    " << tag_text(f.tag) << (f.tag[3] == '\0' ? "  " : "    ");
                 if (f.is_text)
-                    out << "\"" << shift_jis_for_display(f.value) << "\" (" << f.value.size()
+                    out << "\"" << text::shift_jis_for_display(f.value) << "\" (" << f.value.size()
                         << " bytes)\n";
                 else
                     out << f.integer << "\n";

@@ -15,15 +15,16 @@
 
 #include "check_command.h"
 #include "console.h"
+#include "console_texts.h"
 #include "console_writer.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "data_file_parser.h"
+#include "display.h"
 #include "dump_output.h"
 #include "file_system.h"
 #include "stop_request.h"
 #include "stop_signals.h"
-#include "terminal_text.h"
 #include "version.h"
 
 #ifdef _WIN32
@@ -41,6 +42,12 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+using qel::text::say;
+namespace words = qel::text::console;
+
+// The language of every line printed, chosen once at the start.
+qel::text::Language language = qel::text::Language::English;
 
 // An error of the console tool itself, shown as it stands.
 class ToolError : public std::runtime_error {
@@ -83,23 +90,26 @@ std::string absolute_path(const std::string& utf8) {
 // pipe) is a failure, not a success with nothing to show.
 void check_standard_output() {
     std::cout.flush();
-    if (!std::cout) throw ToolError("qelconv-cli: 標準出力に書き込めません");
+    if (!std::cout) throw ToolError(say(words::kCannotWriteOutput, language));
 }
 
 int convert(const std::string& page_file, const std::string& folder) {
     const auto summary =
         qel::run_conversion(absolute_path(page_file), absolute_path(folder),
                             qel::system_file_system(), qel::MissingPageFile::Fails);
-    std::cout << qel::cli::terminal_safe(summary.data_file_path) << ": "
-              << summary.numbered_pages + 1 << " pages (static + " << summary.numbered_pages
-              << "), " << summary.buttons << " buttons, " << summary.data_file_bytes << " bytes\n";
+    std::cout << say(words::kConverted, language,
+                     {qel::text::terminal_safe(summary.data_file_path),
+                      std::to_string(summary.numbered_pages),
+                      std::to_string(summary.numbered_pages + 1), std::to_string(summary.buttons),
+                      std::to_string(summary.data_file_bytes)})
+              << "\n";
     check_standard_output();
     // The new qel.dat is in place: a stop request from here on only cuts the report short.
     try {
-        qel::cli::print_findings(summary.findings, std::cerr);
+        qel::cli::print_findings(summary.findings, language, std::cerr);
     } catch (const std::bad_alloc&) {
         // The conversion is done and stays done: only its report is missing.
-        std::cerr << "qelconv-cli: no report of what was left out: " << qel::OutOfMemory().what()
+        std::cerr << say(words::kNoReport, language, {qel::OutOfMemory().message(language)})
                   << "\n";
     }
     return 0;
@@ -113,9 +123,9 @@ int dump(const std::string& data_file, bool json) {
         if (json)
             qel::cli::print_dump_json(std::cout, bytes);
         else
-            qel::cli::print_dump_text(std::cout, bytes);
+            qel::cli::print_dump_text(std::cout, bytes, language);
     } catch (const qel::DataFileFormatError& e) {
-        throw qel::ConversionError(path + ": " + e.what());
+        throw qel::ConversionError(qel::text::errors::kDamagedDataFile, {path, e.what()});
     }
     check_standard_output();
     return 0;
@@ -123,7 +133,7 @@ int dump(const std::string& data_file, bool json) {
 
 int fail(const std::string& message) {
     std::cout.flush();
-    std::cerr << qel::cli::terminal_safe(message) << "\n";
+    std::cerr << qel::text::terminal_safe(message) << "\n";
     return kExitFailure;
 }
 
@@ -138,36 +148,35 @@ int finish_output() {
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"qelconv-cli " QELCONV_VERSION_STRING
-                 ": converts a 1.26 page file (pages.qpd) into the 2.0.2 data file qel.dat"};
-    app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING);
+    const auto help = [](const qel::text::Sentence& s) { return say(s, language); };
+    CLI::App app{say(words::kAbout, language, {QELCONV_VERSION_STRING})};
+    app.set_help_flag("-h,--help", help(words::kHelpHelp));
+    app.set_version_flag("--version", "qelconv-cli " QELCONV_VERSION_STRING,
+                         help(words::kVersionHelp));
+    app.get_formatter()->label("Usage", help(words::kUsageLabel));
+    app.get_formatter()->label("OPTIONS", help(words::kOptionsLabel));
+    app.get_formatter()->label("SUBCOMMANDS", help(words::kSubcommandsLabel));
     // Help names the program as it was started, escaped like every path.
-    if (argc > 0) app.name(qel::cli::terminal_safe(argv[0]));
+    if (argc > 0) app.name(qel::text::terminal_safe(argv[0]));
     app.require_subcommand(1);
     app.allow_windows_style_options(false);  // "/path" is a path, not an option
 
     std::string page_file;
     std::string folder = ".";
-    auto* convert_cmd = app.add_subcommand(
-        "convert", "Convert PAGEFILE into qel.dat in DIR (working files go there too)");
-    auto* convert_file = convert_cmd->add_option("PAGEFILE", page_file,
-                                                 "the page file, normally pages.qpd (required)");
-    convert_cmd->add_option("-o,--output", folder, "folder for qel.dat (default: current folder)")
-        ->type_name("DIR");
+    auto* convert_cmd = app.add_subcommand("convert", help(words::kConvertHelp));
+    auto* convert_file = convert_cmd->add_option("PAGEFILE", page_file, help(words::kPageFileHelp));
+    convert_cmd->add_option("-o,--output", folder, help(words::kOutputHelp))->type_name("DIR");
 
     std::string data_file;
     bool json = false;
-    auto* dump_cmd = app.add_subcommand("dump", "Show the pages and buttons of a data file");
-    dump_cmd->add_flag("--json", json, "print JSON, texts also as exact hex");
-    auto* dump_file =
-        dump_cmd->add_option("DATAFILE", data_file, "the data file, normally qel.dat (required)");
+    auto* dump_cmd = app.add_subcommand("dump", help(words::kDumpHelp));
+    dump_cmd->add_flag("--json", json, help(words::kDumpJsonHelp));
+    auto* dump_file = dump_cmd->add_option("DATAFILE", data_file, help(words::kDataFileHelp));
 
     bool check_json = false;
-    auto* check_cmd = app.add_subcommand(
-        "check", "Tell what converting PAGEFILE would carry over and leave out; writes nothing");
-    check_cmd->add_flag("--json", check_json, "print one JSON object");
-    auto* check_file = check_cmd->add_option("PAGEFILE", page_file,
-                                             "the page file, normally pages.qpd (required)");
+    auto* check_cmd = app.add_subcommand("check", help(words::kCheckHelp));
+    check_cmd->add_flag("--json", check_json, help(words::kCheckJsonHelp));
+    auto* check_file = check_cmd->add_option("PAGEFILE", page_file, help(words::kPageFileHelp));
 
     try {
         app.parse(argc, argv);
@@ -185,10 +194,8 @@ int run(int argc, char** argv) {
         std::cout << e.what() << "\n";
         return finish_output();
     } catch (const CLI::ParseError& e) {
-        std::cerr << "qelconv-cli: " << qel::cli::terminal_safe(e.what()) << "\n"
-                  << "usage: qelconv-cli convert PAGEFILE [-o DIR] | check [--json] PAGEFILE"
-                     " | dump [--json] DATAFILE"
-                     " | --help | --version\n";
+        std::cerr << say(words::kUsageError, language, {qel::text::terminal_safe(e.what())})
+                  << "\n";
         return kExitUsage;
     }
 
@@ -197,7 +204,7 @@ int run(int argc, char** argv) {
         if (*convert_cmd)
             code = convert(page_file, folder);
         else if (*check_cmd) {
-            code = qel::cli::check(absolute_path(page_file), check_json, std::cout);
+            code = qel::cli::check(absolute_path(page_file), check_json, language, std::cout);
             check_standard_output();
         } else
             code = dump(data_file, json);
@@ -206,10 +213,16 @@ int run(int argc, char** argv) {
             return qel::cli::exit_code_for_signal(signal);
         return code;
     } catch (const qel::RunInterrupted& e) {
-        fail(e.what());
+        // Only convert converts: the others say that they were stopped.
+        const std::string signal = std::to_string(e.signal());
+        fail(*convert_cmd ? e.message(language)
+             : *check_cmd ? say(qel::text::errors::kCheckStopped, language, {signal})
+                          : say(qel::text::errors::kDumpStopped, language, {signal}));
         return qel::cli::exit_code_for_signal(e.signal());
     } catch (const std::bad_alloc&) {
-        return fail(qel::OutOfMemory().what());
+        return fail(qel::OutOfMemory().message(language));
+    } catch (const qel::ConversionError& e) {
+        return fail(e.message(language));
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -223,7 +236,9 @@ int reporting_failures(Body body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        return fail(qel::OutOfMemory().what());
+        return fail(qel::OutOfMemory().message(language));
+    } catch (const qel::ConversionError& e) {
+        return fail(e.message(language));
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -237,6 +252,7 @@ int wmain(int argc, wchar_t** wargv) {
     const qel::cli::Utf8Console console;
     const qel::cli::StopOnSignals stop_on_signals;
     const qel::cli::BufferedConsole output;
+    language = qel::cli::console_language();
     return reporting_failures([&] {
         std::vector<std::string> args;
         for (int i = 0; i < argc; ++i) args.push_back(qel::to_utf8(wargv[i]));
@@ -252,6 +268,7 @@ int main(int argc, char** argv) {
     // closed pipe as a failed write, not as SIGPIPE.
     const qel::cli::StopOnSignals stop_on_signals;
     const qel::cli::BufferedConsole output;
+    language = qel::cli::console_language();
     return reporting_failures([&] { return run(argc, argv); });
 }
 #endif

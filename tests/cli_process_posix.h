@@ -28,6 +28,7 @@ struct Process {
     std::string out_path;
     std::string err_path;
     int err_pipe = -1;  // the read end, when standard error is a pipe
+    int out_pipe = -1;  // the read end, when standard output is a pipe the test reads
 };
 
 struct Ended {
@@ -47,6 +48,10 @@ struct Launch {
     // Started without CAP_LEASE (needs CAP_SETPCAP): another owner's file
     // then grants it no read lease.
     bool without_lease_capability = false;
+    bool stdout_pipe = false;  // a pipe the test reads when it chooses, for standard output
+    // The locale the tool takes its language from: the messages looked for
+    // are Japanese, whatever the machine's own locale.
+    std::string lc_all = "ja_JP.UTF-8";
 };
 
 inline Process start(const Launch& launch, const TempFolder& logs) {
@@ -54,6 +59,8 @@ inline Process start(const Launch& launch, const TempFolder& logs) {
               logs.file("err")};
     int err_ends[2] = {-1, -1};
     if (launch.stderr_pipe && pipe(err_ends) != 0) ADD_FAILURE() << "no pipe";
+    int out_ends[2] = {-1, -1};
+    if (launch.stdout_pipe && pipe(out_ends) != 0) ADD_FAILURE() << "no pipe";
     p.pid = fork();
     if (p.pid == 0) {
         // Folder by folder, so that a folder deeper than PATH_MAX can be reached.
@@ -63,7 +70,10 @@ inline Process start(const Launch& launch, const TempFolder& logs) {
                 if (chdir(part.c_str()) != 0) _exit(120);
         }
         int out = -1;
-        if (launch.stdout_path == "|") {
+        if (launch.stdout_pipe) {
+            close(out_ends[0]);
+            out = out_ends[1];
+        } else if (launch.stdout_path == "|") {
             int ends[2];
             if (pipe(ends) != 0) _exit(123);
             close(ends[0]);
@@ -86,12 +96,17 @@ inline Process start(const Launch& launch, const TempFolder& logs) {
         std::vector<char*> argv{const_cast<char*>(launch.argv0.c_str())};
         for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        setenv("LC_ALL", launch.lc_all.c_str(), 1);
         execv(QELCONV_CLI, argv.data());
         _exit(122);
     }
     if (launch.stderr_pipe) {
         close(err_ends[1]);
         p.err_pipe = err_ends[0];
+    }
+    if (launch.stdout_pipe) {
+        close(out_ends[1]);
+        p.out_pipe = out_ends[0];
     }
     return p;
 }
@@ -100,7 +115,7 @@ inline Ended wait_for(const Process& p) {
     int status = 0;
     waitpid(p.pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    const bool kept = p.out_path != "/dev/full" && p.out_path != "|";
+    const bool kept = p.out_path != "/dev/full" && p.out_path != "|" && p.out_pipe < 0;
     return {code, kept ? test::read_bytes(p.out_path) : "",
             p.err_pipe >= 0 ? "" : test::read_bytes(p.err_path)};
 }

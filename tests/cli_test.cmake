@@ -1,13 +1,22 @@
 # Drives qelconv-cli as a user would: convert, dump (text and JSON), and the
 # exit codes for failure and wrong usage. Runs for both builds; EMULATOR is
-# Wine for the Windows one.
+# Wine for the Windows one. Both speak Japanese here: the native build because
+# LC_ALL says so, the Windows one because the project's Wine prefix is
+# Japanese; so the same expected lines hold for both.
 cmake_minimum_required(VERSION 3.25)
+
+# Under Wine the prefix's own language decides (scripts/wine makes it Japanese).
+if(EMULATOR)
+    set(in_japanese "")
+else()
+    set(in_japanese ${CMAKE_COMMAND} -E env LC_ALL=ja_JP.UTF-8)
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/out")
 
 function(cli expected_code)
-    execute_process(COMMAND ${EMULATOR} "${CLI}" ${ARGN}
+    execute_process(COMMAND ${in_japanese} ${EMULATOR} "${CLI}" ${ARGN}
                     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT code EQUAL expected_code)
         message(FATAL_ERROR "qelconv-cli ${ARGN}: exit ${code}, expected ${expected_code}\n${out}\n${err}")
@@ -33,7 +42,7 @@ string(ASCII 131 121 129 91 131 87 page_name)
 file(WRITE "${WORK}/pages.qpd" "[Static]\r\nPageName=Top\r\n[StaticButton0]\r\n${button}[Page0]\r\nPageName=${page_name}\r\n")
 
 cli(0 convert "${WORK}/pages.qpd" -o "${WORK}/out")
-expect_match("${out}" "qel\\.dat: 2 pages \\(static \\+ 1\\), 1 buttons, [0-9]+ bytes" "convert summary")
+expect_match("${out}" "qel\\.dat: ページ 2 個 \\(固定 \\+ 1\\)、ボタン 1 個、[0-9]+ バイト" "convert summary")
 file(GLOB left RELATIVE "${WORK}/out" "${WORK}/out/*")
 if(NOT left STREQUAL "qel.dat")
     message(FATAL_ERROR "convert left ${left} in the output folder, expected only qel.dat")
@@ -70,15 +79,16 @@ expect_match("${err}" "ファイル .*no-such-folder.BTN\\.STATIC\\.BIN を作�
 
 # check reads as convert reads and writes nothing.
 cli(0 check "${WORK}/pages.qpd")
-expect_match("${out}" "pages\\.qpd: 2 pages \\(static \\+ 1\\), 1 buttons would be converted; nothing is left out" "check on a clean page file")
+expect_match("${out}" "pages\\.qpd: ページ 2 個 \\(固定 \\+ 1\\)、ボタン 1 個が変換されます。変換されない項目はありません" "check on a clean page file")
 file(WRITE "${WORK}/gaps.qpd" "[Static]\r\nPageName=Top\r\n[StaticButton1]\r\n${button}[Page0]\r\nPageName=P\r\n[Settings]\r\n")
 file(MAKE_DIRECTORY "${WORK}/check")
-execute_process(COMMAND ${EMULATOR} "${CLI}" check "${WORK}/gaps.qpd" WORKING_DIRECTORY "${WORK}/check"
+execute_process(COMMAND ${in_japanese} ${EMULATOR} "${CLI}" check "${WORK}/gaps.qpd"
+                WORKING_DIRECTORY "${WORK}/check"
                 RESULT_VARIABLE code OUTPUT_VARIABLE out)
 if(NOT code EQUAL 3)
     message(FATAL_ERROR "check on a page file with a gap: exit ${code}, expected 3\n${out}")
 endif()
-expect_match("${out}" "StaticButton1 not converted: StaticButton0 is missing\n1 section no conversion reads: Settings\n$" "check names what is left out")
+expect_match("${out}" "\nStaticButton1: StaticButton0 がないため、変換されませんでした\n変換で読まれないセクション 1 個: Settings\n$" "check names what is left out")
 file(GLOB written "${WORK}/check/*")
 if(written)
     message(FATAL_ERROR "check wrote ${written}")
@@ -87,19 +97,30 @@ cli(3 check --json "${WORK}/gaps.qpd")
 expect_match("${out}" "\"kind\": \"buttons_after_gap\"" "check --json gives each finding's kind")
 expect_match("${out}" "\"buttons\": 0" "check --json counts what is carried over")
 cli(0 convert "${WORK}/gaps.qpd" -o "${WORK}/out")
-expect_match("${err}" "^StaticButton1 not converted: StaticButton0 is missing\n" "convert lists what it left out")
+expect_match("${err}" "^StaticButton1: StaticButton0 がないため、変換されませんでした\n" "convert lists what it left out")
 # Both outputs into one file: the summary still comes before what was left out.
-execute_process(COMMAND ${EMULATOR} "${CLI}" convert "${WORK}/gaps.qpd" -o "${WORK}/out"
+execute_process(COMMAND ${in_japanese} ${EMULATOR} "${CLI}" convert "${WORK}/gaps.qpd" -o "${WORK}/out"
                 OUTPUT_FILE "${WORK}/both.txt" ERROR_FILE "${WORK}/both.txt")
 file(READ "${WORK}/both.txt" both)
-expect_match("${both}" "^[^\n]*qel\\.dat: 2 pages[^\n]*\nStaticButton1 not converted" "summary, then findings")
+expect_match("${both}" "^[^\n]*qel\\.dat: ページ 2 個[^\n]*\nStaticButton1: StaticButton0 がない" "summary, then findings")
+# Keys named in Japanese where the code page 932 tables of the systems part
+# (〜 − ∥ ￠ ￣ ￢, NEC and IBM extensions) and a byte that is no character: named
+# as Windows decodes them, in exactly the lines the window and the page show.
+cli(3 check "${FIXTURES}/japanese-keys.qpd")
+file(READ "${FIXTURES}/japanese-keys.lines" window_lines)
+string(FIND "${out}" "\n" first_line_end)
+math(EXPR first_line_end "${first_line_end} + 1")
+string(SUBSTRING "${out}" ${first_line_end} -1 finding_lines)
+if(NOT finding_lines STREQUAL window_lines)
+    message(FATAL_ERROR "check names Japanese keys as\n${finding_lines}\nexpected\n${window_lines}")
+endif()
 file(WRITE "${WORK}/short.qpd" "[StaticButton0]\r\nk=1\r\n")
 cli(1 check "${WORK}/short.qpd")
 expect_match("${err}" "リストのインデックスが範囲を超えています \\(1\\)" "check fails as the conversion fails")
 cli(2 check)
 
 cli(2 convert)
-expect_match("${err}" "usage: qelconv-cli" "usage line")
+expect_match("${err}" "使い方: qelconv-cli" "usage line")
 cli(2 convert -x.qpd)
 expect_match("${err}" "-x\\.qpd" "an unknown option is named")
 cli(2 frobnicate)
@@ -139,7 +160,7 @@ if(EMULATOR)
     cli(1 convert "${WORK}/pages.qpd" -o "\\\\nas\\share\\out")
     expect_match("${err}" "^ファイル \\\\\\\\nas\\\\share\\\\out\\\\BTN\\.STATIC\\.BIN を作成できません" "a network folder")
     cli(0 convert "\\\\?\\${work_windows}\\pages.qpd" -o "\\\\?\\${work_windows}\\out")
-    expect_match("${out}" "^\\\\\\\\\\?\\\\Z:.*\\\\out\\\\qel\\.dat: 2 pages" "a \\\\?\\ path")
+    expect_match("${out}" "^\\\\\\\\\\?\\\\Z:.*\\\\out\\\\qel\\.dat: ページ 2 個" "a \\\\?\\ path")
     set(deep "${WORK}/deep")
     foreach(i RANGE 1 6)
         string(APPEND deep "/folder-${i}-with-a-long-name-to-pass-260-characters-soon")

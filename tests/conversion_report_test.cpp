@@ -6,6 +6,7 @@
 
 #include "check_command.h"
 #include "conversion_error.h"
+#include "japanese_text.h"
 #include "conversion_run.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
@@ -57,12 +58,12 @@ TEST_P(Report, NamesWhatIsLeftOut) {
     const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
     EXPECT_EQ(run.numbered_pages, c.numbered_pages);
     EXPECT_EQ(run.buttons, c.buttons);
-    EXPECT_EQ(cli::finding_lines(run.findings), c.lines);
+    EXPECT_EQ(cli::finding_lines(run.findings, text::Language::English), c.lines);
 
     const ConversionReport check = check_page_file(dir.file("pages.qpd"));
     EXPECT_EQ(check.numbered_pages, c.numbered_pages);
     EXPECT_EQ(check.buttons, c.buttons);
-    EXPECT_EQ(cli::finding_lines(check.findings), c.lines);
+    EXPECT_EQ(cli::finding_lines(check.findings, text::Language::English), c.lines);
 }
 
 const std::string k2047(2047, 'v');
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                        }(),
                    0,
                    1,
-                   {"StaticButton0: value 20 (key k30" + std::string(253, 'n') +
+                   // An 800-byte name, shown shortened with its length.
+                   {"StaticButton0: value 20 (key k30" + std::string(97, 'n') +
                     "… (800 bytes)) not carried over: the key list cuts its name short"}},
         ReportCase{"NamesMatchedAsTheReaderMatchesThem",
                    page("STATIC", "Top") + button("staticbutton0") + button("StaticButton1") +
@@ -263,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    {"7 sections no conversion reads: (no name), Settings, Window, ページ, Page, "
-                    "…"}}),
+                    "… (2 more)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where a run would fail, the report fails the same way.
@@ -324,7 +326,7 @@ TEST(Report, PageFileRewrittenWhileCheckedIsRefused) {
         EXPECT_FALSE(rewrote);
 #else
         const std::string reason =
-            std::string(system) == "leased" ? kFileOpenedForWriting : kFileTimesChanged;
+            std::string(system) == "leased" ? test::japanese(kFileOpenedForWriting) : test::japanese(kFileTimesChanged);
         EXPECT_EQ(test::thrown_message<CannotReadFile>([&] { check_page_file(path, files); }),
                   "ファイル " + path + " を読み込めません (" + reason + ")");
         EXPECT_TRUE(rewrote);

@@ -19,6 +19,7 @@
 #endif
 
 #include "conversion_error.h"
+#include "japanese_text.h"
 #include "data_file_parser.h"
 #include "data_file_writer.h"
 #include "expected_bytes.h"
@@ -376,14 +377,14 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         // Without a lease: the message compares the file with what was read.
         // Rewritten before the first pass read past its start, it holds what
         // was read, and only its times tell.
-        const char* unleased_reason = kFileChanged;
+        const char* unleased_reason = test::japanese(kFileChanged);
     };
     const Rewrite rewrites[] = {
         {"ShortenedBetweenThePasses", Step::ReadBack, 1, file.substr(0, file.size() / 3)},
         {"ShiftedByALineBetweenThePasses", Step::ReadBack, 1, ";\r\n" + file},
         {"SameLengthBetweenThePasses", Step::ReadBack, 1, same_length},
         {"SameLengthAfterTheLastReadBack", Step::ReadBack, 3, same_length},
-        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length, kFileTimesChanged},
+        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length, test::japanese(kFileTimesChanged)},
         {"SameLengthJustBeforeTheFlush", Step::Flush, 1, same_length},
     };
 #ifdef _WIN32
@@ -417,7 +418,7 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
             EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
 #else
             const std::string reason =
-                std::string(system) == "leased" ? kFileOpenedForWriting : r.unleased_reason;
+                std::string(system) == "leased" ? test::japanese(kFileOpenedForWriting) : r.unleased_reason;
             expect_failure("ファイル " + source() + " を読み込めません (" + reason + ")",
                            {"pages.qpd", "qel.dat"}, files);
             EXPECT_TRUE(rewrote);
@@ -442,15 +443,15 @@ TEST_F(ConversionRun, HarmlessChangesWhileReadPassUnderALeaseAndAreNamedWithoutO
         const char* unleased_reason;
     };
     const Change changes[] = {
-        {"chmod 600", [&] { return chmod(source().c_str(), 0600) == 0; }, kFilePermissionsChanged},
+        {"chmod 600", [&] { return chmod(source().c_str(), 0600) == 0; }, test::japanese(kFilePermissionsChanged)},
         {"new times", [&] { return utimensat(AT_FDCWD, source().c_str(), nullptr, 0) == 0; },
-         kFileTimesChanged},
+         test::japanese(kFileTimesChanged)},
         {"a new version renamed over it",
          [&] {
              test::write_bytes(dir.file("pages.new"), "[Static]\r\nPageName=other\r\n");
              return rename(dir.file("pages.new").c_str(), source().c_str()) == 0;
          },
-         kFileTimesChanged},
+         test::japanese(kFileTimesChanged)},
     };
     test::UnleasedFileSystem unleased;
     for (const bool leased : {true, false}) {

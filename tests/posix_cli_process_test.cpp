@@ -19,6 +19,9 @@
 
 #include "cli_process_posix.h"
 #include "conversion_error.h"
+#include "japanese_text.h"
+#include "conversion_run.h"
+#include "finding_lines.h"
 #include "test_support.h"
 
 namespace qel {
@@ -119,7 +122,41 @@ TEST(CliProcess, StopEndsACheckWhileItWorks) {
         kill(p.pid, SIGINT);
         const Ended e = wait_for(p);
         EXPECT_EQ(e.code, 128 + SIGINT) << e.err;
+        // A check converts nothing, and says so.
+        EXPECT_NE(e.err.find("確認を中断しました (シグナル 2)"), std::string::npos) << e.err;
     }
+}
+
+// A dump stopped while it prints says that the dump was stopped, not a conversion.
+TEST(CliProcess, StopEndsADumpAndSaysSo) {
+    const TempFolder folder;
+    const std::vector<std::string> values(21, "value");
+    std::string file = "[Static]\nPageName=x\n";
+    for (int b = 0; b < 51; ++b)
+        file += test::button_section("StaticButton" + std::to_string(b), values);
+    for (int p = 0; p < 51; ++p) {
+        file += "[Page" + std::to_string(p) + "]\nPageName=p\n";
+        for (int b = 0; b < 51; ++b)
+            file += test::button_section("Page" + std::to_string(p) + "Button" + std::to_string(b),
+                                         values);
+    }
+    test::write_bytes(folder.file("pages.qpd"), file);
+    ASSERT_EQ(run({{"convert", folder.file("pages.qpd"), "-o", folder.str()}}).code, 0);
+    const TempFolder logs;
+    Launch launch{{"dump", folder.file("qel.dat")}};
+    launch.stdout_pipe = true;
+    const Process p = start(launch, logs);
+    // Nobody reads yet: the dump waits on the full pipe, its handler in place.
+    ASSERT_TRUE(wait_for_handler(p.pid, SIGINT));
+    kill(p.pid, SIGINT);
+    char buffer[65536];
+    while (read(p.out_pipe, buffer, sizeof buffer) > 0) {
+    }
+    close(p.out_pipe);
+    const Ended e = wait_for(p);
+    EXPECT_EQ(e.code, 128 + SIGINT) << e.err;
+    EXPECT_NE(e.err.find("表示を中断しました (シグナル 2)"), std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find("変換"), std::string::npos) << e.err;
 }
 
 // Another program saves the page file over and over (truncating and writing
@@ -171,9 +208,9 @@ TEST(CliProcess, PageFileRewrittenDuringTheRunIsNeverConvertedAsAMixture) {
         if (e.code == 0 && (data_file == from_a || data_file == from_b)) {
             ++whole;
         } else if (e.code == 1 && data_file == "earlier" &&
-                   (e.err.find(kFileBeingWritten) != std::string::npos ||
-                    e.err.find(kFileOpenedForWriting) != std::string::npos ||
-                    e.err.find(kFileChanged) != std::string::npos)) {
+                   (e.err.find(test::japanese(kFileBeingWritten)) != std::string::npos ||
+                    e.err.find(test::japanese(kFileOpenedForWriting)) != std::string::npos ||
+                    e.err.find(test::japanese(kFileChanged)) != std::string::npos)) {
             ++refused;
         } else {
             ++mixtures;
@@ -264,6 +301,96 @@ TEST(CliProcess, ControlBytesInPathsAreShownEscaped) {
     }
 }
 
+// Characters that would reorder the rest of the line, and bytes that are no
+// UTF-8, are shown escaped in the text and in --json alike.
+TEST(CliProcess, LayoutCharactersAndNoUtf8AreEscapedInTextAndJson) {
+    const TempFolder root;
+    const std::string folder = root.file("a\xff\u202Eb");
+    std::filesystem::create_directory(folder);
+    test::write_bytes(folder + "/pages.qpd", "[Static]\nPageName=x\n");
+    const Ended text = run({{"check", folder + "/pages.qpd"}});
+    const Ended json = run({{"check", "--json", folder + "/pages.qpd"}});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(text.out.find("a\\xff\\u{202E}b/pages.qpd"), std::string::npos) << text.out;
+    // The same escapes, with JSON's own backslash before each.
+    EXPECT_NE(json.out.find("a\\\\xff\\\\u{202E}b/pages.qpd"), std::string::npos) << json.out;
+    for (const std::string& out : {text.out, json.out}) {
+        EXPECT_EQ(out.find("\u202E"), std::string::npos) << out;
+        EXPECT_EQ(out.find("\uFFFD"), std::string::npos) << out;
+    }
+}
+
+// Every line in the language of the locale: English unless it is Japanese,
+// and in Japanese the window's own lines.
+TEST(CliProcess, SpeaksTheLanguageOfTheLocale) {
+    const TempFolder folder;
+    // A key named in Japanese with a byte that is no character, holding a
+    // value longer than a conversion keeps; a gap; a section nobody reads.
+    const std::string key = "\x96\xbc\x91\x4f\x81\x60\xa0";  // 名前〜 and 0xA0
+    std::string button = "[StaticButton0]\n";
+    for (int k = 0; k < 21; ++k)
+        button += (k == 3 ? key : "k" + std::to_string(k)) + "=" +
+                  (k == 3 ? std::string(3000, 'v') : "1") + "\n";
+    test::write_bytes(folder.file("pages.qpd"),
+                      "[Static]\nPageName=x\n" + button + "[StaticButton2]\na=1\n[Settings]\n");
+    const std::vector<Finding> findings = check_page_file(folder.file("pages.qpd")).findings;
+    const std::vector<std::string> window_lines = user_finding_lines(findings);
+    ASSERT_EQ(window_lines.size(), 2u);
+    EXPECT_NE(window_lines[0].find("キー 名前\uFF5E\\xa0"), std::string::npos) << window_lines[0];
+
+    const struct {
+        const char* lc_all;
+        std::string summary;
+        std::string unread;
+        std::string missing;
+    } cases[] = {
+        {"C", ": 1 pages (static + 0), 1 buttons would be converted",
+         "1 section no conversion reads: Settings", "cannot read file "},
+        {"en_US.UTF-8", ": 1 pages (static + 0), 1 buttons would be converted",
+         "1 section no conversion reads: Settings", "cannot read file "},
+        {"ja_JP.UTF-8", ": ページ 1 個 (固定 + 0)、ボタン 1 個が変換されます",
+         "変換で読まれないセクション 1 個: Settings", "ファイル "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        const text::Language language = std::string(c.lc_all) == "ja_JP.UTF-8"
+                                            ? text::Language::Japanese
+                                            : text::Language::English;
+        Launch launch{{"check", folder.file("pages.qpd")}};
+        launch.lc_all = c.lc_all;
+        const Ended e = run(launch);
+        EXPECT_EQ(e.code, 3) << e.err;
+        std::string expected = folder.file("pages.qpd") + c.summary + "\n";
+        for (const auto& f : findings) expected += finding_line(f, language) + "\n";
+        EXPECT_EQ(e.out, expected);
+        EXPECT_NE(e.out.find(c.unread), std::string::npos) << e.out;
+        if (language == text::Language::Japanese)
+            EXPECT_NE(e.out.find(window_lines[0] + "\n" + window_lines[1] + "\n"),
+                      std::string::npos)
+                << "not the window's lines";
+
+        launch.args = {"check", "--json", folder.file("pages.qpd")};
+        const Ended json = run(launch);
+        EXPECT_NE(json.out.find("\"message\": \"" + finding_line(findings.back(), language)),
+                  std::string::npos)
+            << json.out;
+        EXPECT_NE(json.out.find("\"kind\": \"value_cut\""), std::string::npos) << json.out;
+
+        launch.args = {"check", folder.file("missing.qpd")};
+        const Ended missing = run(launch);
+        EXPECT_EQ(missing.code, 1);
+        EXPECT_EQ(missing.err.rfind(c.missing, 0), 0u) << missing.err;
+
+        launch.args = {"check"};
+        const Ended usage = run(launch);
+        EXPECT_EQ(usage.code, 2);
+        EXPECT_NE(usage.err.find(language == text::Language::Japanese ? "使い方: " : "usage: "),
+                  std::string::npos)
+            << usage.err;
+    }
+}
+
 TEST(CliProcess, HelpShowsTheProgramNameEscaped) {
     Launch launch{{"--help"}};
     launch.argv0 = "qelconv\x1b[2J-cli";
@@ -326,7 +453,7 @@ TEST(CliProcess, RelativePathsWorkUnderACurrentFolderOfAnyDepth) {
     ASSERT_GT(deep.path().size(), static_cast<std::size_t>(PATH_MAX));
     const Ended e = run({{"convert", "pages.qpd", "-o", "."}, deep.path()});
     EXPECT_EQ(e.code, 0) << e.err;
-    EXPECT_EQ(e.out.rfind("./qel.dat: 1 pages", 0), 0u) << e.out;
+    EXPECT_EQ(e.out.rfind("./qel.dat: ページ 1 個", 0), 0u) << e.out;
     EXPECT_EQ(deep.names(), (std::vector<std::string>{"pages.qpd", "qel.dat"}));
 }
 

@@ -22,6 +22,7 @@
 
 #include "cli_process_posix.h"
 #include "conversion_error.h"
+#include "japanese_text.h"
 #include "test_support.h"
 
 namespace qel {
@@ -213,7 +214,7 @@ TEST(PageFileWriters, AWriterWhenTheRunStartsIsRefused) {
             const Ended e = test::run({args});
             if (c.refused) {
                 EXPECT_EQ(e.code, 1);
-                EXPECT_NE(e.err.find(reason_in(path, kFileBeingWritten)), std::string::npos)
+                EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileBeingWritten))), std::string::npos)
                     << e.err;
                 EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
             } else {
@@ -272,7 +273,7 @@ TEST(PageFileWriters, AWriterDuringTheRunEndsIt) {
         const Ended e = go_on(*run);
         EXPECT_TRUE(other.wait_until_done());
         EXPECT_EQ(e.code, 1);
-        EXPECT_NE(e.err.find(reason_in(path, kFileOpenedForWriting)), std::string::npos) << e.err;
+        EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileOpenedForWriting))), std::string::npos) << e.err;
         EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
         EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
     }
@@ -337,13 +338,13 @@ TEST(PageFileWriters, WithoutALeaseAChangeFailsTheRunSayingWhatChanged) {
         return done;
     };
     const Case cases[] = {
-        {"chmod 600", [&] { return chmod(path.c_str(), 0600) == 0; }, kFilePermissionsChanged},
+        {"chmod 600", [&] { return chmod(path.c_str(), 0600) == 0; }, test::japanese(kFilePermissionsChanged)},
         {"new times", [&] { return utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0; },
-         kFileTimesChanged},
+         test::japanese(kFileTimesChanged)},
         {"the same bytes saved in place", [&] { return save_in_place(file.substr(0, 4096)); },
-         kFileTimesChanged},
+         test::japanese(kFileTimesChanged)},
         {"other bytes saved in place", [&] { return save_in_place("[Static]\nPageName=y\n"); },
-         kFileChanged},
+         test::japanese(kFileChanged)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

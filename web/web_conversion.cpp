@@ -4,7 +4,8 @@
 #include <new>
 
 #include "conversion_error.h"
-#include "finding_lines_ja.h"
+#include "error_texts.h"
+#include "finding_lines.h"
 #include "memory_file_system.h"
 
 namespace qel::web {
@@ -15,13 +16,6 @@ namespace {
 constexpr const char* kFolder = "";
 
 }  // namespace
-
-std::string with_full_stop(std::string message) {
-    // Any character beyond ASCII ends in a UTF-8 byte over 0x7F, so comparing
-    // the last byte is comparing the last character.
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    return message;
-}
 
 // What the run left out, as the window lists it: the run's own findings.
 std::vector<std::string> finding_lines(const ConversionSummary& summary) {
@@ -40,10 +34,10 @@ WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file, BlockSink*
         result.succeeded = true;
     } catch (const std::bad_alloc&) {
         result.data_file.clear();
-        result.message = with_full_stop(OutOfMemory().what());
+        result.message = text::errors::with_full_stop(OutOfMemory().what());
     } catch (const std::exception& e) {
         result.data_file.clear();
-        result.message = with_full_stop(e.what());
+        result.message = text::errors::with_full_stop(e.what());
     }
     return result;
 }

@@ -28,10 +28,6 @@ struct WebConversion {
 // it took is the result only when the conversion succeeded.
 WebConversion convert_in_memory(std::unique_ptr<InputFile> page_file, BlockSink* sink = nullptr);
 
-// The window's rule for its error box: a full stop is added when the last
-// character sorts after '.' (a Japanese ending gets one, ')' does not).
-std::string with_full_stop(std::string message);
-
 // The lines the page lists for what a run left out. The single place where a
 // run's summary becomes those lines.
 std::vector<std::string> finding_lines(const ConversionSummary& summary);

@@ -13,11 +13,4 @@ std::wstring application_title(std::wstring_view program_path) {
     return name;
 }
 
-std::wstring with_full_stop(std::wstring message) {
-    // Compared as the byte order of the message's own code page would: every
-    // character beyond ASCII sorts after '.'.
-    if (!message.empty() && message.back() > L'.') message += L'.';
-    return message;
-}
-
 }  // namespace qel::window

@@ -10,8 +10,4 @@ namespace qel::window {
 // in lower case (qelConv.exe gives qelconv).
 std::wstring application_title(std::wstring_view program_path);
 
-// The error box's text: a full stop is added when the message's last
-// character sorts after '.' (a Japanese ending gets one, ')' does not).
-std::wstring with_full_stop(std::wstring message);
-
 }  // namespace qel::window

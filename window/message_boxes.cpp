@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app_texts.h"
-#include "finding_lines_ja.h"
+#include "error_texts.h"
+#include "finding_texts.h"
 #include "findings_dialog.h"
 #include "form_texts.h"
 #include "wide_text.h"
@@ -19,7 +19,8 @@ void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
     // takes no input until the box is closed.
     const bool was_enabled = IsWindowEnabled(form) != FALSE;
     EnableWindow(form, FALSE);
-    MessageBoxW(application_, with_full_stop(text).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    const std::wstring shown = to_wide(qel::text::errors::with_full_stop(to_utf8(text)));
+    MessageBoxW(application_, shown.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
     if (was_enabled) {
         EnableWindow(form, TRUE);
         SetActiveWindow(form);
@@ -27,7 +28,8 @@ void SystemMessageBoxes::error(HWND form, const std::wstring& text) {
 }
 
 void SystemMessageBoxes::findings(HWND owner, const std::vector<std::wstring>& lines) {
-    std::wstring text = to_wide(kLeftOutHeading);
+    std::wstring text = to_wide(
+        qel::text::say(qel::text::findings::kLeftOutHeading, qel::text::Language::Japanese));
     for (const auto& line : lines) text += L"\r\n" + line;
     try {
         FindingsDialog box(owner, kDoneCaption, text);

@@ -1,7 +1,7 @@
 #include "page_file_converter.h"
 
 #include "conversion_run.h"
-#include "finding_lines_ja.h"
+#include "finding_lines.h"
 #include "program_paths.h"
 #include "wide_text.h"
 

@@ -76,15 +76,6 @@ struct SectionNames {
     bool empty() const { return count == 0; }
 };
 
-// A range as a person reads it: "first", "first, last", or "first … last" for
-// three or more, each name shown by `shown` (which decodes it for display,
-// given a KeptName).
-template <typename Shown>
-std::string range_text(const SectionRange& range, Shown&& shown) {
-    if (range.count == 1) return shown(range.first);
-    return shown(range.first) + (range.count == 2 ? ", " : " … ") + shown(range.last);
-}
-
 struct Finding {
     FindingKind kind{};
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: why the list ends (see end_section).

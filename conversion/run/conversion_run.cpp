@@ -31,12 +31,12 @@ void check_unchanged(const InputFile& page_file, const FileStamp& stamp, Streame
     if (page_file.vouched_unwritten()) return;
     const FileStamp now = page_file.stamp();
     if (now == stamp) return;
-    const char* what = kFileTimesChanged;
+    const text::Sentence* what = &kFileTimesChanged;
     if (now.size != stamp.size || !reader.still_holds_what_was_read())
-        what = kFileChanged;
+        what = &kFileChanged;
     else if (now.permissions != stamp.permissions || now.owner != stamp.owner)
-        what = kFilePermissionsChanged;
-    throw CannotReadFile(page_file.path(), what);
+        what = &kFilePermissionsChanged;
+    throw CannotReadFile(page_file.path(), *what);
 }
 
 // Everything a run holds, released in a fixed order however the run ends.

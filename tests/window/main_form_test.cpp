@@ -1304,25 +1304,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplicationTitle,
                                          TitleCase{L"Conv", L"Conv"},
                                          TitleCase{L"C:\\x\\ÄBC.exe", L"Äbc"}));
 
-struct StopCase {
-    const wchar_t* message;
-    const wchar_t* shown;
-};
-
-class FullStop : public testing::TestWithParam<StopCase> {};
-
-TEST_P(FullStop, AddedWhenLastCharacterSortsAfterDot) {
-    EXPECT_EQ(with_full_stop(GetParam().message), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FullStop,
-                         testing::Values(StopCase{L"ファイル C:\\x を作成できません",
-                                                  L"ファイル C:\\x を作成できません."},
-                                         StopCase{L"リストのインデックスが範囲を超えています (19)",
-                                                  L"リストのインデックスが範囲を超えています (19)"},
-                                         StopCase{L"ends with a dot.", L"ends with a dot."},
-                                         StopCase{L"ends in 7", L"ends in 7."}, StopCase{L"", L""},
-                                         StopCase{L"comma,", L"comma,"}));
-
 }  // namespace
 }  // namespace qel::window

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "conversion_error.h"
+#include "japanese_text.h"
 #include "conversion_run.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
@@ -150,7 +151,7 @@ TEST(PageFileWriters, AttributesOrTimesChangedWhileReadAreNamed) {
     const Case cases[] = {
         {"read-only",
          [&] { return SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY) != 0; },
-         kFilePermissionsChanged},
+         test::japanese(kFilePermissionsChanged)},
         {"a new time of last write",
          [&] {
              const HANDLE h = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
@@ -164,7 +165,7 @@ TEST(PageFileWriters, AttributesOrTimesChangedWhileReadAreNamed) {
              CloseHandle(h);
              return done;
          },
-         kFileTimesChanged},
+         test::japanese(kFileTimesChanged)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

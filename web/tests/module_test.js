@@ -41,15 +41,17 @@ function convertInModule(file) {
 // What the console tool makes of the page file: qel.dat, or its message.
 function convertNatively(file) {
   const out = fs.mkdtempSync(path.join(scratch, "out-"));
-  const run = spawnSync(cli, ["convert", file, "-o", out], { encoding: "buffer" });
+  // The page speaks Japanese: so must the console tool it is compared with.
+  const run = spawnSync(cli, ["convert", file, "-o", out], { encoding: "buffer", env: { ...process.env, LC_ALL: "ja_JP.UTF-8" } });
   if (run.status === 0) return { ok: true, data: fs.readFileSync(path.join(out, "qel.dat")) };
   const stderr = run.stderr.toString("utf8").trimEnd();
   assert.equal(run.status, 1, stderr);
   return { ok: false, message: stderr.replace(/^qelconv-cli: /, "") };
 }
 
-// The window's rule: a full stop when the last character sorts after '.'.
-const withFullStop = (message) => (message.codePointAt(message.length - 1) > 0x2e ? message + "." : message);
+// The page adds the window's full stop (the text module's rule, tested natively
+// in tests/text_test.cpp); apart from it, the message is the console tool's.
+const withoutFullStop = (message) => message.replace(/\.$/, "");
 
 function assertSameAsNative(file) {
   const native = convertNatively(file);
@@ -60,7 +62,7 @@ function assertSameAsNative(file) {
   } else {
     assert.ok(!web.ok, `the module succeeded where the console tool failed: ${native.message}`);
     // The page names the file as chosen, without the folders the console tool shows.
-    assert.equal(web.message, withFullStop(native.message.replaceAll(file, path.basename(file))));
+    assert.equal(withoutFullStop(web.message), native.message.replaceAll(file, path.basename(file)));
   }
   return native;
 }
@@ -116,7 +118,7 @@ test("a page file over 1 GiB is refused as natively, before it is read", () => {
   const web = convertWithModule(qel, "big.qpd", 1024 * 1024 * 1024 + 1, () => {
     throw new Error("read past the size check");
   });
-  assert.equal(web.message, withFullStop(native.message.replaceAll(file, "big.qpd")));
+  assert.equal(withoutFullStop(web.message), native.message.replaceAll(file, "big.qpd"));
   fs.rmSync(file);
 });
 

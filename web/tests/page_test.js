@@ -45,7 +45,8 @@ after(async () => {
 
 function nativeConversion(file) {
   const out = fs.mkdtempSync(path.join(scratch, "native-"));
-  const run = spawnSync(cli, ["convert", file, "-o", out], { encoding: "utf8" });
+  // The page speaks Japanese: so must the console tool it is compared with.
+  const run = spawnSync(cli, ["convert", file, "-o", out], { encoding: "utf8", env: { ...process.env, LC_ALL: "ja_JP.UTF-8" } });
   if (run.status === 0) return { ok: true, data: fs.readFileSync(path.join(out, "qel.dat")) };
   return { ok: false, message: run.stderr.trimEnd().replace(/^qelconv-cli: /, "") };
 }
@@ -498,9 +499,13 @@ test("nothing leaves the worker: its network functions are gone and the page's p
   }
 });
 
+// The expected lines are written beside the page file, not computed by the
+// module under test: keys named where code page 932 tables part and a byte
+// that is no character, named as Windows decodes them (the same lines the
+// window and the console tool in Japanese give; tests/cli_test.cmake).
 test("what a conversion left out is listed under the window's heading, one line each", async () => {
-  const file = fixture("web/tests/fixtures/gaps.qpd");
-  const expected = await moduleFindings(file);
+  const file = fixture("web/tests/fixtures/japanese-keys.qpd");
+  const expected = fs.readFileSync(fixture("web/tests/fixtures/japanese-keys.lines"), "utf8").split("\n").filter((line) => line !== "");
   assert.ok(expected.length > 0 && expected.length <= 100);
   const tab = await openPage();
   await (await tab.page.$("#page-file")).uploadFile(file);

@@ -9,27 +9,12 @@
 #include <filesystem>
 
 #include "conversion_error.h"
+#include "error_texts.h"
 #include "memory_file_system.h"
 #include "test_support.h"
 
 namespace qel::web {
 namespace {
-
-TEST(WebConversion, FullStopAsTheWindowAddsIt) {
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        {"メモリが足りません", "メモリが足りません."},  // a Japanese ending
-        {"リストのインデックスが範囲を超えています (19)",
-         "リストのインデックスが範囲を超えています (19)"},
-        {"done.", "done."},  // '.' itself does not sort after '.'
-        {"a-", "a-"},        // '-' sorts before it
-        {"a/", "a/."},       // '/' right after it
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(with_full_stop(c.message), c.shown) << c.message;
-}
 
 // Every reference page file: what the page makes of it is what a run on disk
 // makes of it, qel.dat or message.
@@ -56,11 +41,23 @@ TEST(WebConversion, SameAsARunOnDisk) {
             EXPECT_EQ(joined, test::read_bytes(folder.file("qel.dat")));
         } else {
             ++failures;
-            EXPECT_EQ(web.message, with_full_stop(on_disk_failure));
+            EXPECT_EQ(web.message, text::errors::with_full_stop(on_disk_failure));
             EXPECT_TRUE(web.data_file.empty());
         }
     }
     EXPECT_GT(failures, 0) << "no page file in the corpus fails: the message path is untried";
+}
+
+// The page lists what was left out in the lines written beside the page file
+// (the window's lines), names decoded by the project's own table.
+TEST(WebConversion, ListsWhatWasLeftOutAsTheWindowDoes) {
+    const std::string fixtures = std::string(QELCONV_SOURCE_DIR) + "/web/tests/fixtures/";
+    const WebConversion web = convert_in_memory(std::make_unique<MemoryInputFile>(
+        "pages.qpd", test::read_bytes(fixtures + "japanese-keys.qpd")));
+    ASSERT_TRUE(web.succeeded) << web.message;
+    std::string lines;
+    for (const auto& line : web.findings) lines += line + "\n";
+    EXPECT_EQ(lines, test::read_bytes(fixtures + "japanese-keys.lines"));
 }
 
 TEST(MemoryFileSystem, KeepsOnlyTheResultAndLeavesNoWorkingFile) {

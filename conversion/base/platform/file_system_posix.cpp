@@ -349,7 +349,7 @@ class PosixFileSystem final : public FileSystem {
         struct stat st {};
         if (fstat(fd.get(), &st) != 0) throw CannotReadFile(path, reason(errno));
         if (S_ISDIR(st.st_mode)) throw CannotReadFile(path, reason(EISDIR));
-        if (!S_ISREG(st.st_mode)) throw CannotReadFile(path, "通常のファイルではありません");
+        if (!S_ISREG(st.st_mode)) throw CannotReadFile(path, text::errors::kNotARegularFile);
         return std::make_unique<PosixInputFile>(std::move(fd), path, st);
     }
 

@@ -316,7 +316,7 @@ class WindowsFileSystem final : public FileSystem {
         }
         // A console, a pipe or a device such as NUL is no page file.
         if (GetFileType(file.get()) != FILE_TYPE_DISK)
-            throw CannotReadFile(path, "通常のファイルではありません");
+            throw CannotReadFile(path, text::errors::kNotARegularFile);
         const auto info = information(file.get());
         if (!info) throw CannotReadFile(path, system_text(GetLastError()));
         if (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)

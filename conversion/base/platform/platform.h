@@ -2,12 +2,11 @@
 // The few operating-system services the conversion needs. This folder is the
 // base library's own: no other target has it on its include path, so the rest
 // of the program reaches these calls only through the base's public headers
-// (program_paths.h, system_cp932.h, included here for the implementations).
+// (program_paths.h, included here for the implementations).
 
 #include <cstddef>
 
 #include "program_paths.h"
-#include "system_cp932.h"
 
 namespace qel::platform {
 

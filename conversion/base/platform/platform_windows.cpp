@@ -3,7 +3,6 @@
 #endif
 #include <windows.h>
 
-#include <optional>
 #include <vector>
 
 #include "conversion_error.h"
@@ -43,13 +42,5 @@ char path_separator() { return '\\'; }
 
 // Large pages on Windows need a privilege ordinary users lack.
 void prefer_large_pages(void*, std::size_t) noexcept {}
-
-std::optional<std::u16string> cp932_char_to_utf16(std::string_view one_char) {
-    wchar_t buffer[4];
-    const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, one_char.data(),
-                                      static_cast<int>(one_char.size()), buffer, 4);
-    if (n <= 0) return std::nullopt;
-    return std::u16string(buffer, buffer + n);
-}
 
 }  // namespace qel::platform

@@ -1,4 +1,4 @@
-#include "finding_lines_ja.h"
+#include "finding_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "個は変換されませんでした（最初のものだけが使われます）: "
                  "Page0, (名前なし), ツール1"},
         LineCase{"BrokenShiftJisShown", finding(FindingKind::NumberedOver50, {"Page\x83"}),
-                 "Page\\x83: 番号が 50 を超えているため、変換されませんでした"}),
+                 "Page\\x83: 番号が 50 を超えているため、変換されませんでした"},
+        // A backslash is itself, never doubled (a Japanese font draws each as ¥).
+        keyed("BackslashesAsSpelled", FindingKind::ValueCut, 4,
+              "C:\\\x83\x70\x83\x58\\\x83\x4c\x81\x5b", false,
+              "Page0Button1: 値 4（キー C:\\パス\\キー）は 2111 バイトのうち 2047 "
+              "バイトまでしか変換されませんでした"),
+        keyed("LongKeyShortened", FindingKind::ValueShadowed, 3, std::string(300, 'k'), false,
+              "Page0Button1: 値 3（キー " + std::string(100, 'k') +
+                  "…（300 バイト））は変換されませんでした（同じ名前の前の行の値が使われます）"),
+        LineCase{"ManyRepeatedNamesFive",
+                 finding(FindingKind::RepeatedSections, {"A", "B", "C", "D", "E", "F", "G"}),
+                 "同じ名前のセクションの 2 つ目以降 7 "
+                 "個は変換されませんでした（最初のものだけが使われます）: "
+                 "A, B, C, D, E, …（ほか 2 個）"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // More sections than a finding names: the line says how many more there are.
@@ -125,7 +138,7 @@ TEST(UserFindingLines, SayHowManyMoreThanTheNamedRanges) {
     ASSERT_EQ(f.sections.unnamed, 10u);
     const auto lines = user_finding_lines({f});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Page0Button126, ほか 10 個: 番号が 50 を超えている"),
+    EXPECT_NE(lines[0].find("Page0Button126, …（ほか 10 個）: 番号が 50 を超えている"),
               std::string::npos)
         << lines[0];
 }
@@ -156,6 +169,20 @@ TEST(UserFindingLines, OfARealRun) {
                   "StaticButton4, StaticButton5: StaticButton3 がないため、変換されませんでした",
                   "Page2, Page2Button0（ボタンのセクション 1 個を含む）: Page1 "
                   "がなく、そこでページが終わるため、変換されませんでした"}));
+}
+
+// Keys named where the systems' code page 932 tables part, and a byte that is
+// no character: the window's lines (and the page's) name them as Windows
+// decodes them, as written by hand beside the page file. Run in the native
+// build and in the Windows build under Wine alike.
+TEST(UserFindingLines, NameJapaneseKeysAsWindowsDecodesThem) {
+    const std::string fixtures = std::string(QELCONV_SOURCE_DIR) + "/web/tests/fixtures/";
+    const test::TempFolder dir;
+    test::write_bytes(dir.file("pages.qpd"), test::read_bytes(fixtures + "japanese-keys.qpd"));
+    const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
+    std::string lines;
+    for (const auto& line : user_finding_lines(run.findings)) lines += line + "\n";
+    EXPECT_EQ(lines, test::read_bytes(fixtures + "japanese-keys.lines"));
 }
 
 }  // namespace
