@@ -6,8 +6,8 @@
 
 #include "check_command.h"
 #include "conversion_error.h"
-#include "japanese_text.h"
 #include "conversion_run.h"
+#include "japanese_text.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 #include "thrown.h"
@@ -325,8 +325,9 @@ TEST(Report, PageFileRewrittenWhileCheckedIsRefused) {
         EXPECT_EQ(check_page_file(path, files).buttons, 2);
         EXPECT_FALSE(rewrote);
 #else
-        const std::string reason =
-            std::string(system) == "leased" ? test::japanese(kFileOpenedForWriting) : test::japanese(kFileTimesChanged);
+        const std::string reason = std::string(system) == "leased"
+                                       ? test::japanese(kFileOpenedForWriting)
+                                       : test::japanese(kFileTimesChanged);
         EXPECT_EQ(test::thrown_message<CannotReadFile>([&] { check_page_file(path, files); }),
                   "ファイル " + path + " を読み込めません (" + reason + ")");
         EXPECT_TRUE(rewrote);

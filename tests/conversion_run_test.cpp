@@ -19,10 +19,10 @@
 #endif
 
 #include "conversion_error.h"
-#include "japanese_text.h"
 #include "data_file_parser.h"
 #include "data_file_writer.h"
 #include "expected_bytes.h"
+#include "japanese_text.h"
 #include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_shapes.h"
@@ -384,7 +384,8 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
         {"ShiftedByALineBetweenThePasses", Step::ReadBack, 1, ";\r\n" + file},
         {"SameLengthBetweenThePasses", Step::ReadBack, 1, same_length},
         {"SameLengthAfterTheLastReadBack", Step::ReadBack, 3, same_length},
-        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length, test::japanese(kFileTimesChanged)},
+        {"SameLengthDuringTheFirstPass", Step::Read, 2, same_length,
+         test::japanese(kFileTimesChanged)},
         {"SameLengthJustBeforeTheFlush", Step::Flush, 1, same_length},
     };
 #ifdef _WIN32
@@ -417,8 +418,9 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
             EXPECT_FALSE(rewrote);
             EXPECT_EQ(test::read_bytes(dir.file("qel.dat")), convert(file));
 #else
-            const std::string reason =
-                std::string(system) == "leased" ? test::japanese(kFileOpenedForWriting) : r.unleased_reason;
+            const std::string reason = std::string(system) == "leased"
+                                           ? test::japanese(kFileOpenedForWriting)
+                                           : r.unleased_reason;
             expect_failure("ファイル " + source() + " を読み込めません (" + reason + ")",
                            {"pages.qpd", "qel.dat"}, files);
             EXPECT_TRUE(rewrote);
@@ -443,7 +445,8 @@ TEST_F(ConversionRun, HarmlessChangesWhileReadPassUnderALeaseAndAreNamedWithoutO
         const char* unleased_reason;
     };
     const Change changes[] = {
-        {"chmod 600", [&] { return chmod(source().c_str(), 0600) == 0; }, test::japanese(kFilePermissionsChanged)},
+        {"chmod 600", [&] { return chmod(source().c_str(), 0600) == 0; },
+         test::japanese(kFilePermissionsChanged)},
         {"new times", [&] { return utimensat(AT_FDCWD, source().c_str(), nullptr, 0) == 0; },
          test::japanese(kFileTimesChanged)},
         {"a new version renamed over it",

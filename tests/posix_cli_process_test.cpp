@@ -19,9 +19,9 @@
 
 #include "cli_process_posix.h"
 #include "conversion_error.h"
-#include "japanese_text.h"
 #include "conversion_run.h"
 #include "finding_lines.h"
+#include "japanese_text.h"
 #include "test_support.h"
 
 namespace qel {

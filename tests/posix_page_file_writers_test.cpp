@@ -214,7 +214,8 @@ TEST(PageFileWriters, AWriterWhenTheRunStartsIsRefused) {
             const Ended e = test::run({args});
             if (c.refused) {
                 EXPECT_EQ(e.code, 1);
-                EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileBeingWritten))), std::string::npos)
+                EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileBeingWritten))),
+                          std::string::npos)
                     << e.err;
                 EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
             } else {
@@ -273,7 +274,9 @@ TEST(PageFileWriters, AWriterDuringTheRunEndsIt) {
         const Ended e = go_on(*run);
         EXPECT_TRUE(other.wait_until_done());
         EXPECT_EQ(e.code, 1);
-        EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileOpenedForWriting))), std::string::npos) << e.err;
+        EXPECT_NE(e.err.find(reason_in(path, test::japanese(kFileOpenedForWriting))),
+                  std::string::npos)
+            << e.err;
         EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
         EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
     }
@@ -338,7 +341,8 @@ TEST(PageFileWriters, WithoutALeaseAChangeFailsTheRunSayingWhatChanged) {
         return done;
     };
     const Case cases[] = {
-        {"chmod 600", [&] { return chmod(path.c_str(), 0600) == 0; }, test::japanese(kFilePermissionsChanged)},
+        {"chmod 600", [&] { return chmod(path.c_str(), 0600) == 0; },
+         test::japanese(kFilePermissionsChanged)},
         {"new times", [&] { return utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0; },
          test::japanese(kFileTimesChanged)},
         {"the same bytes saved in place", [&] { return save_in_place(file.substr(0, 4096)); },

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "conversion_error.h"
-#include "japanese_text.h"
 #include "conversion_run.h"
+#include "japanese_text.h"
 #include "scripted_file_system.h"
 #include "test_support.h"
 #include "thrown.h"
