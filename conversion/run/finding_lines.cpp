@@ -21,6 +21,11 @@ struct Wording {
         return name.empty() ? say(words::kNoName, language)
                             : text::name_for_display(name, language);
     }
+    // A name the report keeps only the start of is shown with its whole length.
+    std::string name(const KeptName& name) const {
+        return name.size == 0 ? say(words::kNoName, language)
+                              : text::name_for_display(name.head, name.size, language);
+    }
 
     // The ranges kept, at most `limit`, then how many sections are not among them.
     std::string list(const SectionNames& names, std::size_t limit = SIZE_MAX) const {
