@@ -72,10 +72,10 @@ struct Wording {
                 return say(words::KeysPast21::kLine, language,
                            {list(f.sections), std::to_string(f.keys_ignored)}, f.keys_ignored);
             case FindingKind::ValueCut:
-                return say(f.position < 0 ? words::ValueCut::kPageName : words::ValueCut::kValue,
-                           language,
-                           {list(f.sections), std::to_string(f.value_bytes),
-                            std::to_string(f.kept_bytes), std::to_string(f.position), name(*f.key)});
+                return say(
+                    f.position < 0 ? words::ValueCut::kPageName : words::ValueCut::kValue, language,
+                    {list(f.sections), std::to_string(f.value_bytes), std::to_string(f.kept_bytes),
+                     std::to_string(f.position), name(*f.key)});
             case FindingKind::ValueShadowed:
                 return say(f.name_cut ? words::ValueShadowed::kNameCut
                                       : words::ValueShadowed::kEarlierLine,
