@@ -8,13 +8,16 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +55,8 @@ struct Launch {
     // The locale the tool takes its language from: the messages looked for
     // are Japanese, whatever the machine's own locale.
     std::string lc_all = "ja_JP.UTF-8";
+    // Traced from its exec on, for stopped_after_read().
+    bool traced = false;
 };
 
 inline Process start(const Launch& launch, const TempFolder& logs) {
@@ -97,6 +102,7 @@ inline Process start(const Launch& launch, const TempFolder& logs) {
         for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         setenv("LC_ALL", launch.lc_all.c_str(), 1);
+        if (launch.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
         execv(QELCONV_CLI, argv.data());
         _exit(122);
     }
@@ -140,6 +146,49 @@ inline bool wait_for_handler(pid_t pid, int signal) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
+}
+
+// Follows a run started with Launch::traced system call by system call, and
+// leaves it stopped (SIGSTOP) and no longer traced just after the first read
+// of `path` after which `ready()` holds. Whatever the test does next then
+// comes between two reads of the file, however loaded the machine: a state
+// watched from outside could have come and gone unseen between two looks.
+// False when the run ended first.
+inline bool stopped_after_read(pid_t pid, const std::string& path,
+                               const std::function<bool()>& ready) {
+    int status = 0;
+    // Its exec stops it first.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+    // A later exec (a sanitizer's runtime may start the program again) is
+    // an event of its own, not a SIGTRAP to pass on.
+    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    bool reading_path = false;
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) != 0) return false;
+        pass_on = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+        if ((status >> 16) != 0) continue;  // the exec event
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);  // a signal of its own, delivered as usual
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0) return false;
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            std::error_code error;
+            const bool a_read = call.entry.nr == SYS_read || call.entry.nr == SYS_pread64;
+            const std::string fd = fds + std::to_string(call.entry.args[0]);
+            reading_path = a_read && std::filesystem::read_symlink(fd, error) == path;
+        } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && reading_path && ready()) {
+            // Queued now, the stop takes it as soon as the read returns.
+            kill(pid, SIGSTOP);
+            if (ptrace(PTRACE_DETACH, pid, nullptr, 0) != 0) return false;
+            return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+        }
+    }
 }
 
 // Big enough that reading it takes a good part of a second after the

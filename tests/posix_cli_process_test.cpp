@@ -45,14 +45,16 @@ TEST(CliProcess, StopSignalsEndTheRunThroughItsClosingSteps) {
         const TempFolder folder;
         const TempFolder logs;
         test::write_bytes(folder.file("qel.dat"), "earlier");
-        const Process p =
-            start({{"convert", input.file("pages.qpd"), "-o", folder.str()}, "", ""}, logs);
-        // Signal once the run holds its files, as a user pressing Ctrl+C would.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(folder.file("qel.dat.tmp")) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        Launch launch{{"convert", input.file("pages.qpd"), "-o", folder.str()}};
+        launch.traced = true;
+        const Process p = start(launch, logs);
+        // Signal while the run holds its files and reads, as a user pressing
+        // Ctrl+C would: the signal waits while the run is stopped.
+        ASSERT_TRUE(test::stopped_after_read(p.pid, input.file("pages.qpd"), [&] {
+            return std::filesystem::exists(folder.file("qel.dat.tmp"));
+        }));
         kill(p.pid, signal);
+        kill(p.pid, SIGCONT);
         const Ended e = wait_for(p);
         EXPECT_EQ(e.code, 128 + signal) << e.err;
         EXPECT_EQ(folder.names(), std::vector<std::string>{"qel.dat"});
@@ -117,9 +119,13 @@ TEST(CliProcess, StopEndsACheckWhileItWorks) {
     for (const auto& args : commands) {
         SCOPED_TRACE(args[1]);
         const TempFolder logs;
-        const Process p = start({args}, logs);
+        Launch launch{args};
+        launch.traced = true;
+        const Process p = start(launch, logs);
+        ASSERT_TRUE(test::stopped_after_read(p.pid, folder.file("pages.qpd"), [] { return true; }));
         ASSERT_TRUE(wait_for_handler(p.pid, SIGINT));
         kill(p.pid, SIGINT);
+        kill(p.pid, SIGCONT);
         const Ended e = wait_for(p);
         EXPECT_EQ(e.code, 128 + SIGINT) << e.err;
         // A check converts nothing, and says so.

@@ -2,8 +2,9 @@
 // real process: one saving it (truncated and half written), one keeping it
 // mapped writable, one opening it for writing or truncating it in the middle
 // of a run, and the harmless ones (new permission bits, new times, a save by
-// rename over it). Every step waits for a sign from /proc (the run's read
-// lease, the run stopped while it reads), never for a time.
+// rename over it). The run is stopped between two of its reads of the file,
+// and every step waits for a sign (the run's read lease in /proc/locks, the
+// run stopped), never for a time.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -96,41 +97,24 @@ std::uint64_t bytes_read(pid_t pid) {
     return at == std::string::npos ? 0 : std::stoull(io.substr(at + 6));
 }
 
-bool holds_open(pid_t pid, const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& fd : std::filesystem::directory_iterator(fds, error))
-        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
-    return false;
-}
-
-// Starts the run and stops it (SIGSTOP) while its first pass reads the page
-// file: it holds the file open (and its lease, when `leased`), has read its
-// first megabyte and not all of it, so that whatever the test does next
-// happens after the run read the file's start and before its last look at
-// the file. A run caught elsewhere is let finish and started again.
-std::optional<Process> stopped_while_reading(const Launch& launch, const TempFolder& logs,
+// Starts the run and stops it just after one of its reads of the page file,
+// once it holds its lease (when `leased`) and has read its first megabyte,
+// not all of it: whatever the test does next happens after the run read the
+// file's start and before its next look at the file.
+std::optional<Process> stopped_while_reading(Launch launch, const TempFolder& logs,
                                              const std::string& page_file, bool leased) {
-    const auto size = std::filesystem::file_size(page_file);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const Process p = test::start(launch, logs);
-        const auto ready = [&] {
-            return leased ? lease_of(p.pid) == "ACTIVE" : holds_open(p.pid, page_file);
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int status = 0;
-        while (!(ready() && bytes_read(p.pid) > (1u << 20)) &&
-               waitpid(p.pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        kill(p.pid, SIGSTOP);
-        if (waitpid(p.pid, &status, WUNTRACED) == p.pid && WIFSTOPPED(status) && ready() &&
-            bytes_read(p.pid) > (1u << 20) && bytes_read(p.pid) < size)
-            return p;
-        kill(p.pid, SIGCONT);
-        test::wait_for(p);
-    }
+    launch.traced = true;
+    const Process p = test::start(launch, logs);
+    const auto reading = [&] {
+        return (!leased || lease_of(p.pid) == "ACTIVE") && bytes_read(p.pid) > (1u << 20);
+    };
+    if (test::stopped_after_read(p.pid, page_file, reading) &&
+        bytes_read(p.pid) < std::filesystem::file_size(page_file))
+        return p;
     ADD_FAILURE() << "the run was never caught reading its page file"
                   << (leased ? " under a read lease" : "");
+    kill(p.pid, SIGKILL);
+    test::wait_for(p);
     return std::nullopt;
 }
 
