@@ -170,6 +170,7 @@ document.addEventListener("DOMContentLoaded", () => {
     findings = reply.findings;
     findingsCount = reply.findingCount;
     if (findingsCount > 0) {
+      $("findings-heading").textContent = reply.heading;
       showMoreFindings();
       $("findings-box").hidden = false;
     }
@@ -179,7 +180,7 @@ document.addEventListener("DOMContentLoaded", () => {
       reply.type !== "done"
         ? pageText.statusFailed
         : findingsCount > 0
-          ? pageText.statusDoneWithFindings(findingsCount)
+          ? pageText.statusDoneWithFindings(reply.heading, findingsCount)
           : pageText.statusDone;
     // The focus goes where the person goes next: the download, or the error.
     (reply.type === "done" ? $("download") : $("error")).focus();

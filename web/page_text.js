@@ -37,8 +37,8 @@ const pageText = {
 
   // The outcome, as the live region tells it.
   statusDone: "完了です。qel.dat を保存できます。",
-  statusDoneWithFindings: (count) =>
-    `完了です。qel.dat を保存できます。一部の項目が変換されませんでした (${count} 件)。`,
+  // heading: the module's line above the findings, the window's own.
+  statusDoneWithFindings: (heading, count) => `完了です。qel.dat を保存できます。${heading}（${count} 件）`,
   statusFailed: "変換できませんでした。",
   moreFindings: (count) => `ほか ${count} 件`,
   showMore: (count) => `さらに ${count} 件を表示`,

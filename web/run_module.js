@@ -45,8 +45,9 @@ function convertWithModule(module, name, size, readAt, options = {}) {
     const findings = [];
     const count = module._qel_finding_count();
     for (let i = 0; i < count; ++i) findings.push(module.UTF8ToString(module._qel_finding(i)));
-    if (!succeeded) return { ok: false, message: module.UTF8ToString(module._qel_message()), findings };
-    return { ok: true, data: dataFile.finish(), findings };
+    const heading = module.UTF8ToString(module._qel_findings_heading());
+    if (!succeeded) return { ok: false, message: module.UTF8ToString(module._qel_message()), findings, heading };
+    return { ok: true, data: dataFile.finish(), findings, heading };
   } finally {
     module._free(namePointer);
     module._qel_release();

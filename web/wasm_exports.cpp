@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "conversion_error.h"
+#include "finding_texts.h"
 #include "web_conversion.h"
 
 namespace {
@@ -128,6 +129,12 @@ EMSCRIPTEN_KEEPALIVE const char* qel_message() { return last.message.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qel_finding_count() { return static_cast<int>(last.findings.size()); }
 EMSCRIPTEN_KEEPALIVE const char* qel_finding(int index) {
     return last.findings.at(static_cast<std::size_t>(index)).c_str();
+}
+
+// The line above the findings: the window's own, so the page words it no
+// differently.
+EMSCRIPTEN_KEEPALIVE const char* qel_findings_heading() {
+    return qel::text::findings::kLeftOutHeading.japanese.data();
 }
 
 // Frees the result once the script has copied it out.

@@ -21,6 +21,8 @@ const nativeBuild = process.env.QELCONV_NATIVE_BUILD || path.join(root, "build/n
 const cli = path.join(nativeBuild, "cli/qelconv-cli");
 const fixture = (name) => path.join(root, name);
 const { pageText } = require(path.join(pageFolder, "page_text.js"));
+// The window's line above its box of findings, which the page must show too.
+const windowHeading = "一部の項目が変換されませんでした。";
 
 let server;
 let proxy;
@@ -511,10 +513,10 @@ test("what a conversion left out is listed under the window's heading, one line 
   await (await tab.page.$("#page-file")).uploadFile(file);
   await convert(tab);
   assert.equal(await tab.shown("findings-box"), true);
-  assert.equal(await tab.text("findings-heading"), "一部の項目が変換されませんでした。");
+  assert.equal(await tab.text("findings-heading"), windowHeading);
   assert.deepEqual(await tab.page.$$eval("#findings li", (items) => items.map((i) => i.textContent)), expected);
   assert.equal(await tab.shown("findings-more"), false);
-  assert.equal(await tab.text("status"), pageText.statusDoneWithFindings(expected.length));
+  assert.equal(await tab.text("status"), pageText.statusDoneWithFindings(windowHeading, expected.length));
   await tab.page.close();
 });
 
@@ -540,7 +542,7 @@ test("a long list shows its first lines, the rest on demand, a count, and copies
   assert.deepEqual(await lines(), expected.slice(0, 100));
   assert.equal(await tab.text("findings-more"), pageText.moreFindings(count - 100));
   // The live region says one line; the list is in none.
-  assert.equal(await tab.text("status"), pageText.statusDoneWithFindings(count));
+  assert.equal(await tab.text("status"), pageText.statusDoneWithFindings(windowHeading, count));
   assert.equal(
     await tab.page.$eval("#findings", (list) => list.closest("[aria-live], [role=status], [role=alert], [role=log]")),
     null,
