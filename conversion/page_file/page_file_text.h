@@ -19,9 +19,6 @@ enum class ByteOrderMark { None, Utf8, Utf16LittleEndian, Utf16BigEndian };
 // The mark of a file whose first bytes are `start` (at least
 // kLongestByteOrderMark of them, or the whole file).
 ByteOrderMark byte_order_mark(std::string_view start);
-inline bool has_byte_order_mark(std::string_view start) {
-    return byte_order_mark(start) != ByteOrderMark::None;
-}
 std::size_t mark_bytes(ByteOrderMark mark);
 
 // Decodes the next bytes of a marked file's text (after its mark), appending
