@@ -1,6 +1,8 @@
 #include "conversion_run.h"
 
+#include <cstddef>
 #include <new>
+#include <string>
 
 #include "chunk_writer.h"
 #include "conversion_error.h"
@@ -140,17 +142,31 @@ class RunPages final : public PageSink {
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
         gather_.build(name, buttons);
-        (numbered ? pages_file_ : static_file_).write_gather(gather_.slices());
-        data_file_.write_gather(gather_.slices());
-        // The disk writes the data file while the next pages are read.
-        data_file_.start_flush();
+        // Joined once here, the page is two plain writes: handed over as its
+        // hundreds of small slices, each write cost the system more than
+        // the copy does.
+        bytes_.clear();
+        for (const auto slice : gather_.slices()) bytes_.append(slice);
+        (numbered ? pages_file_ : static_file_).write(bytes_);
+        data_file_.write(bytes_);
+        // The disk writes the data file while the next pages are read; a
+        // small file is left to the one flush at the end.
+        unflushed_ += bytes_.size();
+        if (unflushed_ >= kFlushStep) {
+            data_file_.start_flush();
+            unflushed_ = 0;
+        }
     }
 
   private:
+    static constexpr std::size_t kFlushStep = std::size_t{2} << 20;
+
     RunFile& static_file_;
     RunFile& pages_file_;
     RunFile& data_file_;
     PageGather gather_;
+    std::string bytes_;
+    std::size_t unflushed_ = 0;
 };
 
 ConversionSummary run(const std::string& source, const std::string& folder, FileSystem& files,
