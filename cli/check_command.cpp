@@ -16,6 +16,40 @@
 namespace qel::cli {
 namespace {
 
+// Each line is built in one buffer kept from one line to the next and made
+// safe for a terminal straight into a batch of lines, handed to the stream
+// some 64 KiB at a time: printing tens of thousands of findings then costs
+// little beside the run that found them.
+class FindingPrinter {
+  public:
+    FindingPrinter(text::Language language, std::ostream& to) : language_(language), to_(to) {}
+    FindingPrinter(const FindingPrinter&) = delete;
+    FindingPrinter& operator=(const FindingPrinter&) = delete;
+    // What was printed reaches the stream, however the printing ended.
+    ~FindingPrinter() { hand_over(); }
+
+    void print(const Finding& f) {
+        line_.clear();
+        append_finding_line(line_, f, language_);
+        text::append_terminal_safe(batch_, line_);
+        batch_.push_back('\n');
+        if (batch_.size() >= kBatchBytes) hand_over();
+    }
+
+  private:
+    static constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
+
+    void hand_over() {
+        to_.write(batch_.data(), static_cast<std::streamsize>(batch_.size()));
+        batch_.clear();
+    }
+
+    text::Language language_;
+    std::ostream& to_;
+    std::string line_;
+    std::string batch_;
+};
+
 const char* kind_name(FindingKind kind) {
     switch (kind) {
         case FindingKind::ButtonsAfterGap:
@@ -145,9 +179,10 @@ int check(const std::string& page_file, bool json, text::Language language, std:
                     std::to_string(report.numbered_pages + 1), std::to_string(report.buttons)})
             << (report.findings.empty() ? text::say(text::console::kNothingLeftOut, language) : "")
             << "\n";
+        FindingPrinter printer(language, out);
         for (const auto& f : report.findings) {
             throw_if_stop_requested();
-            out << text::terminal_safe(finding_line(f, language)) << "\n";
+            printer.print(f);
         }
     }
     return report.findings.empty() ? 0 : kExitLeftOut;
@@ -155,10 +190,11 @@ int check(const std::string& page_file, bool json, text::Language language, std:
 
 void print_findings(const std::vector<Finding>& findings, text::Language language,
                     std::ostream& err) {
+    FindingPrinter printer(language, err);
     for (const auto& f : findings) {
         // The conversion is done: a stop request only cuts the report short.
         if (stop_requested()) return;
-        err << text::terminal_safe(finding_line(f, language)) << "\n";
+        printer.print(f);
     }
 }
 

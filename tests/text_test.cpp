@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cp932_decode.h"
 #include "display.h"
 #include "error_texts.h"
 #include "finding_texts.h"
@@ -54,9 +55,24 @@ INSTANTIATE_TEST_SUITE_P(
         // trail, a trail that is none; the byte after a lone lead is kept.
         Decoding{"\xA0\xFD\xFE\xFF", "\\xa0\\xfd\\xfe\\xff"}, Decoding{"a\x81", "a\\x81"},
         Decoding{"\x81 b", "\\x81 b"},
+        // Past eight plain bytes, looked at eight at a time.
+        Decoding{"Page0Button1\x83\x4C\x81\x5B", "Page0Button1キー"},
+        Decoding{"Page0Button1\x7F\x80", "Page0Button1\\x7f\\x80"},
         Decoding{"\x85\x40", "\\x85@"},  // an empty row of the code page
         // Characters of the code page that would act rather than show.
         Decoding{"\x1B[2J\x7F\x80", "\\x1b[2J\\x7f\\x80"}));
+
+// The display copies runs of printable ASCII as they are: every such byte
+// must be itself in the code page, as Windows decodes it.
+TEST(Cp932Decode, PrintableAsciiIsItself) {
+    for (char c = 0x20; c < 0x7F; ++c) {
+        const std::string byte(1, c);
+        const Cp932Char decoded = cp932_char_at(byte, 0);
+        EXPECT_EQ(decoded.length, 1u) << int{c};
+        EXPECT_EQ(decoded.unit, static_cast<char16_t>(c)) << int{c};
+    }
+    EXPECT_EQ(shift_jis_for_display(" !~\\[\x83\x4C\x81\x5B]"), " !~\\[キー]");
+}
 
 TEST(NameForDisplay, ShortOnesWhole) {
     const std::string name(kLongNameBytes, 'a');
@@ -104,6 +120,10 @@ TEST(TerminalSafe, EscapesWhatWouldActOnTheTerminal) {
         {"\u2028\u2029\uFEFF", "\\u{2028}\\u{2029}\\u{FEFF}"},
         {"\u200D\U0001F600", "\u200D\U0001F600"},  // joiners and emoji lay out no line
         {"C:\\x", "C:\\x"},
+        // Within a long run of plain characters, looked at eight bytes at a time.
+        {"long ascii\x7fline and more", "long ascii\\x7fline and more"},
+        {"long ascii\xffline and more", "long ascii\\xffline and more"},
+        {"a longer line\x1b[2J of text", "a longer line\\x1b[2J of text"},
     };
     for (const auto& c : cases) EXPECT_EQ(terminal_safe(c.in), c.out) << c.in;
 }
@@ -161,12 +181,27 @@ TEST(Say, FillsPlacesAndPicksTheEnglishForm) {
 }
 
 TEST(NameList, EndsWithHowManyAreNotNamedInEitherLanguage) {
-    const std::vector<std::string> ranges{"Page1", "Page3 … Page9"};
-    EXPECT_EQ(findings::name_list(ranges, 0, Language::English), "Page1, Page3 … Page9");
-    EXPECT_EQ(findings::name_list(ranges, 4, Language::English),
-              "Page1, Page3 … Page9, … (4 more)");
-    EXPECT_EQ(findings::name_list(ranges, 4, Language::Japanese),
-              "Page1, Page3 … Page9, …（ほか 4 個）");
+    // "Page1", then "Page3 … Page9", then `more` not named.
+    const auto list = [](std::uint64_t more, Language language) {
+        std::string out;
+        findings::append_range_start(out, true);
+        out += "Page1";
+        findings::append_range_start(out, false);
+        out += "Page3";
+        findings::append_range_join(out, 7);
+        out += "Page9";
+        if (more > 0) findings::append_more(out, more, false, language);
+        return out;
+    };
+    EXPECT_EQ(list(0, Language::English), "Page1, Page3 … Page9");
+    EXPECT_EQ(list(4, Language::English), "Page1, Page3 … Page9, … (4 more)");
+    EXPECT_EQ(list(4, Language::Japanese), "Page1, Page3 … Page9, …（ほか 4 個）");
+    std::string pair = "Page1";
+    findings::append_range_join(pair, 2);
+    EXPECT_EQ(pair + "Page2", "Page1, Page2");
+    std::string none;
+    findings::append_more(none, 12, true, Language::English);
+    EXPECT_EQ(none, "… (12 more)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "finding_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -12,93 +13,155 @@ namespace {
 
 namespace words = text::findings;
 using text::Language;
-using text::say;
 
+// Builds a line straight into `out`: every piece is appended where it
+// stands, with no string of its own (a report can hold 50 000 lines).
 struct Wording {
     Language language;
+    std::string& out;
 
-    std::string name(std::string_view name) const {
-        return name.empty() ? say(words::kNoName, language)
-                            : text::name_for_display(name, language);
+    template <typename Integer>
+    void number(Integer n) const {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    }
+
+    void name(std::string_view name) const {
+        if (name.empty())
+            out += text::form_of(words::kNoName, language, 1);
+        else
+            text::append_name_for_display(out, name, name.size(), language);
     }
     // A name the report keeps only the start of is shown with its whole length.
-    std::string name(const KeptName& name) const {
-        return name.size == 0 ? say(words::kNoName, language)
-                              : text::name_for_display(name.head, name.size, language);
+    void name(const KeptName& name) const {
+        if (name.size == 0)
+            out += text::form_of(words::kNoName, language, 1);
+        else
+            text::append_name_for_display(out, name.head, name.size, language);
     }
 
     // The ranges kept, at most `limit`, then how many sections are not among them.
-    std::string list(const SectionNames& names, std::size_t limit = SIZE_MAX) const {
-        std::vector<std::string> shown;
+    void list(const SectionNames& names, std::size_t limit = SIZE_MAX) const {
+        const std::size_t shown = std::min(limit, names.ranges.size());
         std::uint64_t named = 0;
-        for (std::size_t i = 0; i < std::min(limit, names.ranges.size()); ++i) {
+        for (std::size_t i = 0; i < shown; ++i) {
             const SectionRange& r = names.ranges[i];
-            shown.push_back(
-                words::range_text(name(r.first), r.count > 1 ? name(r.last) : "", r.count));
+            words::append_range_start(out, i == 0);
+            name(r.first);
+            if (r.count > 1) {
+                words::append_range_join(out, r.count);
+                name(r.last);
+            }
             named += r.count;
         }
-        return words::name_list(shown, names.count - std::min<std::uint64_t>(named, names.count),
-                                language);
+        const std::uint64_t more = names.count - std::min<std::uint64_t>(named, names.count);
+        if (more > 0) words::append_more(out, more, shown == 0, language);
     }
 
-    std::string with_buttons(const Finding& f) const {
-        if (f.button_sections == 0 || f.button_sections == f.sections.count) return "";
+    void with_buttons(const Finding& f) const {
+        if (f.button_sections == 0 || f.button_sections == f.sections.count) return;
         const bool one_page = f.sections.count - f.button_sections == 1;
-        return say(one_page ? words::WithButtons::kOfOnePage : words::WithButtons::kOfPages,
-                   language, {std::to_string(f.button_sections)}, f.button_sections);
+        say(one_page ? words::WithButtons::kOfOnePage : words::WithButtons::kOfPages,
+            f.button_sections, [&](std::size_t) { number(f.button_sections); });
     }
 
-    std::string line(const Finding& f) const {
+    // The sentence with {0} the finding's list of sections and the other
+    // places filled by `fill(index)`.
+    template <typename Fill>
+    void say(const text::Sentence& sentence, std::uint64_t count, Fill&& fill) const {
+        text::append_form(out, text::form_of(sentence, language, count), fill);
+    }
+    template <typename Fill>
+    void say_about(const Finding& f, const text::Sentence& sentence, std::uint64_t count,
+                   Fill&& fill, std::size_t limit = SIZE_MAX) const {
+        say(sentence, count, [&](std::size_t index) {
+            if (index == 0)
+                list(f.sections, limit);
+            else
+                fill(index);
+        });
+    }
+
+    void line(const Finding& f) const {
         switch (f.kind) {
             case FindingKind::ButtonsAfterGap:
-                return say(f.end == ListEnd::NoKeys ? words::ButtonsAfterGap::kNoKeys
-                                                    : words::ButtonsAfterGap::kMissing,
-                           language, {list(f.sections), name(f.end_section)});
+                return say_about(f,
+                                 f.end == ListEnd::NoKeys ? words::ButtonsAfterGap::kNoKeys
+                                                          : words::ButtonsAfterGap::kMissing,
+                                 1, [&](std::size_t i) {
+                                     if (i == 1) name(f.end_section);
+                                 });
             case FindingKind::UnnamedPage:
-                return say(f.end == ListEnd::NoPageName ? words::UnnamedPage::kNoPageName
-                                                        : words::UnnamedPage::kEmptyPageName,
-                           language, {list(f.sections), with_buttons(f)});
+                return say_about(f,
+                                 f.end == ListEnd::NoPageName ? words::UnnamedPage::kNoPageName
+                                                              : words::UnnamedPage::kEmptyPageName,
+                                 1, [&](std::size_t i) {
+                                     if (i == 1) with_buttons(f);
+                                 });
             case FindingKind::AfterEndOfPages: {
                 const text::Sentence& s =
                     f.end == ListEnd::NoPageName      ? words::AfterEndOfPages::kNoPageName
                     : f.end == ListEnd::EmptyPageName ? words::AfterEndOfPages::kEmptyPageName
                                                       : words::AfterEndOfPages::kMissing;
-                return say(s, language, {list(f.sections), with_buttons(f), name(f.end_section)});
+                return say_about(f, s, 1, [&](std::size_t i) {
+                    if (i == 1) with_buttons(f);
+                    if (i == 2) name(f.end_section);
+                });
             }
             case FindingKind::NumberedOver50:
-                return say(words::NumberedOver50::kLine, language,
-                           {list(f.sections), with_buttons(f)});
+                return say_about(f, words::NumberedOver50::kLine, 1, [&](std::size_t i) {
+                    if (i == 1) with_buttons(f);
+                });
             case FindingKind::KeysPast21:
-                return say(words::KeysPast21::kLine, language,
-                           {list(f.sections), std::to_string(f.keys_ignored)}, f.keys_ignored);
+                return say_about(f, words::KeysPast21::kLine, f.keys_ignored, [&](std::size_t i) {
+                    if (i == 1) number(f.keys_ignored);
+                });
             case FindingKind::ValueCut:
-                return say(
-                    f.position < 0 ? words::ValueCut::kPageName : words::ValueCut::kValue, language,
-                    {list(f.sections), std::to_string(f.value_bytes), std::to_string(f.kept_bytes),
-                     std::to_string(f.position), name(*f.key)});
+                return say_about(
+                    f, f.position < 0 ? words::ValueCut::kPageName : words::ValueCut::kValue, 1,
+                    [&](std::size_t i) {
+                        if (i == 1) number(f.value_bytes);
+                        if (i == 2) number(f.kept_bytes);
+                        if (i == 3) number(f.position);
+                        if (i == 4) name(*f.key);
+                    });
             case FindingKind::ValueShadowed:
-                return say(f.name_cut ? words::ValueShadowed::kNameCut
-                                      : words::ValueShadowed::kEarlierLine,
-                           language, {list(f.sections), std::to_string(f.position), name(*f.key)});
+                return say_about(f,
+                                 f.name_cut ? words::ValueShadowed::kNameCut
+                                            : words::ValueShadowed::kEarlierLine,
+                                 1, [&](std::size_t i) {
+                                     if (i == 1) number(f.position);
+                                     if (i == 2) name(*f.key);
+                                 });
             case FindingKind::UnreadSections:
-                return say(
-                    words::UnreadSections::kLine, language,
-                    {list(f.sections, words::kShortListRanges), std::to_string(f.sections.count)},
-                    f.sections.count);
+                return say_about(
+                    f, words::UnreadSections::kLine, f.sections.count,
+                    [&](std::size_t i) {
+                        if (i == 1) number(f.sections.count);
+                    },
+                    words::kShortListRanges);
             case FindingKind::RepeatedSections:
-                return say(
-                    words::RepeatedSections::kLine, language,
-                    {list(f.sections, words::kShortListRanges), std::to_string(f.sections.count)},
-                    f.sections.count);
+                return say_about(
+                    f, words::RepeatedSections::kLine, f.sections.count,
+                    [&](std::size_t i) {
+                        if (i == 1) number(f.sections.count);
+                    },
+                    words::kShortListRanges);
         }
-        return list(f.sections);
+        list(f.sections);
     }
 };
 
 }  // namespace
 
+void append_finding_line(std::string& out, const Finding& finding, Language language) {
+    Wording{language, out}.line(finding);
+}
+
 std::string finding_line(const Finding& finding, Language language) {
-    return Wording{language}.line(finding);
+    std::string out;
+    append_finding_line(out, finding, language);
+    return out;
 }
 
 std::vector<std::string> user_finding_lines(const std::vector<Finding>& findings,

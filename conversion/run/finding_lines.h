@@ -15,6 +15,9 @@ namespace qel {
 // One UTF-8 line for the finding, naming the sections as the page file names
 // them (decoded as the platform decodes code page 932, long names shortened).
 std::string finding_line(const Finding& finding, text::Language language);
+// The same line appended to `out`: a report of many lines builds each into
+// one buffer it keeps.
+void append_finding_line(std::string& out, const Finding& finding, text::Language language);
 
 // One line per finding that holds the user's data: the window's box and the
 // page's list. Sections no conversion reads (UnreadSections) are no buttons

@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cp932_decode.h"
 #include "sentence.h"
@@ -84,6 +85,25 @@ std::size_t append_shift_jis_char(std::string& out, std::string_view bytes, std:
     return c.length;
 }
 
+// Printable ASCII is itself in code page 932 and needs no escape in UTF-8 or
+// on a terminal: most of a finding line, copied a run at a time.
+std::size_t printable_ascii_run(std::string_view s, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::size_t end = at;
+    // Eight bytes at a time: a byte under 0x20, or over 0x7E, sets its high
+    // bit in one of the two words.
+    for (; end + 8 <= s.size(); end += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + end, 8);
+        const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
+        const std::uint64_t above = ((w + kOnes * (0x7F - 0x7E)) | w) & kHighs;
+        if ((below | above) != 0) break;
+    }
+    while (end < s.size() && s[end] >= 0x20 && s[end] < 0x7F) ++end;
+    return end - at;
+}
+
 }  // namespace
 
 void append_escaped_byte(std::string& out, unsigned char c) {
@@ -92,32 +112,51 @@ void append_escaped_byte(std::string& out, unsigned char c) {
     out.push_back(kHex[c & 15]);
 }
 
+void append_shift_jis_for_display(std::string& out, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t run = printable_ascii_run(bytes, i);
+        out.append(bytes.substr(i, run));
+        i += run;
+        if (i < bytes.size()) i += append_shift_jis_char(out, bytes, i);
+    }
+}
+
 std::string shift_jis_for_display(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (std::size_t i = 0; i < bytes.size();) i += append_shift_jis_char(out, bytes, i);
+    append_shift_jis_for_display(out, bytes);
     return out;
 }
 
-std::string name_for_display(std::string_view kept, std::uint64_t length, Language language) {
-    if (length <= kLongNameBytes && kept.size() >= length) return shift_jis_for_display(kept);
+void append_name_for_display(std::string& out, std::string_view kept, std::uint64_t length,
+                             Language language) {
+    if (length <= kLongNameBytes && kept.size() >= length) {
+        append_shift_jis_for_display(out, kept);
+        return;
+    }
     // Whole characters only: a double-byte character that would end past the
     // cut is left out with the rest.
     const std::string_view head = kept.substr(0, kShortenedNameBytes);
-    std::string out;
     for (std::size_t i = 0; i < head.size();) {
         if (cp932_char_at(kept, i).length > head.size() - i) break;
         i += append_shift_jis_char(out, head, i);
     }
     out += "…";
     out += say(kNameLength, language, {std::to_string(length)});
+}
+
+std::string name_for_display(std::string_view kept, std::uint64_t length, Language language) {
+    std::string out;
+    append_name_for_display(out, kept, length, language);
     return out;
 }
 
-std::string terminal_safe(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void append_terminal_safe(std::string& out, std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t run = printable_ascii_run(utf8, i);
+        out.append(utf8.substr(i, run));
+        i += run;
+        if (i == utf8.size()) break;
         const auto [c, n] = utf8_at(utf8, i);
         if (n == 0 || is_control(c)) {
             const std::size_t bad = n == 0 ? 1 : n;
@@ -134,6 +173,12 @@ std::string terminal_safe(std::string_view utf8) {
             i += n;
         }
     }
+}
+
+std::string terminal_safe(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    append_terminal_safe(out, utf8);
     return out;
 }
 

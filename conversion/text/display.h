@@ -16,6 +16,7 @@ namespace qel::text {
 // character, and a control character, is shown as \xNN; everything else,
 // a backslash included, as itself.
 std::string shift_jis_for_display(std::string_view bytes);
+void append_shift_jis_for_display(std::string& out, std::string_view bytes);
 
 // A name longer than this many bytes is shown shortened: the characters of
 // its first kShortenedNameBytes bytes, an ellipsis and its length in bytes.
@@ -27,6 +28,8 @@ inline constexpr std::size_t kShortenedNameBytes = 100;
 // A section or key name for display: `kept` is the name or at least its
 // first kLongNameBytes bytes, `length` the whole name's length in bytes.
 std::string name_for_display(std::string_view kept, std::uint64_t length, Language language);
+void append_name_for_display(std::string& out, std::string_view kept, std::uint64_t length,
+                             Language language);
 inline std::string name_for_display(std::string_view name, Language language) {
     return name_for_display(name, name.size(), language);
 }
@@ -37,6 +40,7 @@ inline std::string name_for_display(std::string_view name, Language language) {
 // controls U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069, the line and
 // paragraph separators U+2028, U+2029, and U+FEFF) become \u{NNNN}.
 std::string terminal_safe(std::string_view utf8);
+void append_terminal_safe(std::string& out, std::string_view utf8);
 
 // Appends the byte as \xNN (lower-case hexadecimal): how every text shown
 // to a person spells a byte it cannot show.

@@ -1,5 +1,7 @@
 #include "finding_texts.h"
 
+#include <charconv>
+
 namespace qel::text::findings {
 namespace {
 
@@ -7,23 +9,21 @@ constexpr Sentence kMore{", … ({0} more)", ", …（ほか {0} 個）"};
 
 }  // namespace
 
-std::string name_list(std::span<const std::string> ranges, std::uint64_t more, Language language) {
-    std::string out;
-    for (const auto& range : ranges) {
-        if (!out.empty()) out += ", ";
-        out += range;
-    }
-    if (more > 0) {
-        const std::string tail = say(kMore, language, {std::to_string(more)});
-        // A list of none shown starts at its ellipsis.
-        out += out.empty() ? tail.substr(2) : tail;
-    }
-    return out;
+void append_range_start(std::string& out, bool first) {
+    if (!first) out += ", ";
 }
 
-std::string range_text(const std::string& first, const std::string& last, std::uint64_t count) {
-    if (count == 1) return first;
-    return first + (count == 2 ? ", " : " … ") + last;
+void append_range_join(std::string& out, std::uint64_t count) { out += count == 2 ? ", " : " … "; }
+
+void append_more(std::string& out, std::uint64_t more, bool none_shown, Language language) {
+    std::string_view form = form_of(kMore, language, more);
+    if (none_shown) form.remove_prefix(2);  // the ", " that would follow a range
+    append_form(out, form, [&](std::size_t index) {
+        if (index != 0) return;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, more).ptr;
+        out.append(digits, end);
+    });
 }
 
 }  // namespace qel::text::findings

@@ -1,12 +1,11 @@
 #pragma once
 // What a conversion left out, as the user reads it: one table per kind of
 // finding, each sentence in English and in Japanese. {0} is always the list
-// of sections concerned (see name_list); the other places are named beside
+// of sections concerned (see append_range_start); the other places are named beside
 // each sentence. The console tool, the window and the page all take their
 // lines from here, so a finding is worded once.
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "sentence.h"
@@ -117,12 +116,17 @@ struct RepeatedSections {
         "{1} repeated sections never read, only the first copy counts: {0}"};
 };
 
-// A list of sections as a person reads it: the ranges given (each already
-// shown, "first … last" for a run of three or more), and when `more`
-// sections are not among them, an ellipsis that says how many.
-std::string name_list(std::span<const std::string> ranges, std::uint64_t more, Language language);
-
-// A range of sections: "first", "first, last", or "first … last" for three or more.
-std::string range_text(const std::string& first, const std::string& last, std::uint64_t count);
+// A list of sections as a person reads it: ranges of sections one after
+// another, each "first", "first, last", or "first … last" for a run of three
+// or more, then, when some sections are not among them, an ellipsis that
+// says how many. Built into the line it is part of, a piece at a time.
+//
+// Before a range: nothing before the first.
+void append_range_start(std::string& out, bool first);
+// Between the first and the last name of a range of `count` (two or more) sections.
+void append_range_join(std::string& out, std::uint64_t count);
+// After the ranges shown, how many sections are not among them (`more` > 0);
+// a list of none shown starts at its ellipsis.
+void append_more(std::string& out, std::uint64_t more, bool none_shown, Language language);
 
 }  // namespace qel::text::findings

@@ -3,6 +3,7 @@
 // stand for the arguments in the order given. English has a second form for
 // a count other than one; Japanese needs none.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -18,6 +19,27 @@ struct Sentence {
     // The English form for a count other than one; empty when it is the same.
     std::string_view english_plural = {};
 };
+
+// The form of the sentence in `language`; `count` picks the English one.
+std::string_view form_of(const Sentence& sentence, Language language, std::uint64_t count);
+
+// Appends the form to `out`, each place filled by `fill(index)`, which appends
+// what stands there: a line is built in one buffer, its arguments straight
+// into it, with no string of its own for each.
+template <typename Fill>
+void append_form(std::string& out, std::string_view form, Fill&& fill) {
+    std::size_t from = 0;
+    for (std::size_t i = form.find('{'); i != std::string_view::npos; i = form.find('{', i + 1)) {
+        // A place is "{" digit "}"; a brace that starts none is kept as it is.
+        if (i + 2 < form.size() && form[i + 1] >= '0' && form[i + 1] <= '9' && form[i + 2] == '}') {
+            out.append(form.substr(from, i - from));
+            fill(static_cast<std::size_t>(form[i + 1] - '0'));
+            from = i + 3;
+            i += 2;
+        }
+    }
+    out.append(form.substr(from));
+}
 
 // The sentence in `language` with its places filled. `count` picks the
 // English form; arguments are inserted as they are (already shown for display).
