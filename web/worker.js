@@ -6,11 +6,6 @@
 "use strict";
 
 const base = self.qelPageBase;
-// Slices of the chosen file read at once: each read is a round trip to the
-// browser, and each slice a fresh buffer the worker drops after it, which
-// the renderer holds until it collects it (16 MB slices cost about 50 MB more
-// of the renderer's peak for huge and were no faster; see scripts/bench-web).
-const sliceBytes = 8 * 1024 * 1024;
 
 // A start-up failure, told to the page as what failed (the page says it in
 // Japanese).
@@ -92,11 +87,15 @@ function seal() {
 }
 
 async function start() {
+  load("chosen_file.js");
+  load("data_file_output.js");
   load("run_module.js");
   load("qelconv.js");
   const binary = await fetchModule("qelconv.wasm");
   const compiled = await compile(binary, "qelconv.wasm");
   seal();
+  // Ready once the output files of pages closed since are gone too.
+  await outputFolder;
   return createQelConv({
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
@@ -116,68 +115,42 @@ ready.then(
     }),
 );
 
-// Reads the chosen file for the module: slices of sliceBytes, each read once,
-// checked against what the file was when it was chosen (`size`, `lastModified`).
-// Chromium looks at a chosen file again only when it is read: a file deleted
-// since then reads as empty, one rewritten fails, so a short read or a changed
-// stamp is the file gone or changed, never its end.
-function chosenFileReader(file, size, lastModified) {
-  const reader = new FileReaderSync();
-  let held = new Uint8Array(0);
-  let heldAt = 0;
-  const check = () => {
-    if (file.size !== size || file.lastModified !== lastModified) throw new Error(pageText.fileChanged);
-  };
-  const readAt = (offset, length) => {
-    const want = Math.min(length, size - offset);
-    if (want <= 0) return held.subarray(0, 0);
-    if (offset < heldAt || offset + want > heldAt + held.length) {
-      const end = Math.min(size, offset + Math.max(want, sliceBytes));
-      held = new Uint8Array(0);  // the old slice goes before the new one comes
-      let bytes;
-      try {
-        bytes = reader.readAsArrayBuffer(file.slice(offset, end));
-      } catch {
-        throw new Error(pageText.fileUnreadable);
-      }
-      if (bytes.byteLength !== end - offset) throw new Error(pageText.fileChanged);
-      check();
-      held = new Uint8Array(bytes);
-      heldAt = offset;
-    }
-    return held.subarray(offset - heldAt, offset - heldAt + want);
-  };
-  return { readAt, check };
-}
-
-onmessage = async (event) => {
-  const { file, size, lastModified, run } = event.data;
+async function convertChosen({ file, size, lastModified, run }) {
   const module = await ready;
-  const chosen = chosenFileReader(file, size, lastModified);
+  const chosen = await chosenFileReader(file, size, lastModified);
+  const output = await dataFileOutput(size);
   let result;
   try {
     result = convertWithModule(module, file.name, size, chosen.readAt, {
       checkFile: chosen.check,
-      // qel.dat goes from the module's memory into the browser's own storage
-      // a block at a time as the run writes it: neither the module nor the
-      // worker ever holds it whole.
-      dataFile: () => {
-        let parts = [];
-        return {
-          restart: () => (parts = []),
-          block: (view) => parts.push(new Blob([view])),
-          finish: () => new Blob(parts, { type: "application/octet-stream" }),
-        };
-      },
+      dataFile: () => output,
     });
+    // What finish() gave: the Blob to come.
+    if (result.ok) result.data = await result.data;
   } catch (error) {
     // The module itself broke (it aborts only on a fault of its own): its
     // own text, in English, goes to the console, the page says it in Japanese.
     console.error(error);
     result = { ok: false, message: pageText.moduleFault, findings: [] };
+  } finally {
+    if (!result || !result.ok) output.discard();
   }
   // The lines as one text (see page.js): tens of thousands of strings would
   // hold the page's thread while they are taken apart on its side.
   const findings = result.findings.join("\0");
   postMessage({ type: result.ok ? "done" : "failed", run, ...result, findings, findingCount: result.findings.length });
+}
+
+// One run at a time, in the order asked: a run waits for its file's bytes,
+// and the next must not start meanwhile.
+let runs = Promise.resolve();
+onmessage = (event) => {
+  runs = runs
+    .then(() => convertChosen(event.data))
+    .catch((error) => {
+      // A fault of the worker's own: the page is answered all the same.
+      console.error(error);
+      const { run } = event.data;
+      postMessage({ type: "failed", run, ok: false, message: pageText.moduleFault, findings: "", findingCount: 0 });
+    });
 };

@@ -209,10 +209,16 @@ test("a chosen page file converts to the console tool's qel.dat, offline once lo
   await tab.page.close();
 });
 
-test("a page file larger than the worker's read slices converts as natively; another chosen meanwhile drops that run's outcome", async () => {
+// A page file of tens of megabytes (the bench's shape huge), made once.
+function hugePageFile() {
   const file = path.join(scratch, "huge.qpd");
-  spawnSync(path.join(nativeBuild, "bench/make-page-file"), ["huge", file]);
+  if (!fs.existsSync(file)) spawnSync(path.join(nativeBuild, "bench/make-page-file"), ["huge", file]);
   assert.ok(fs.statSync(file).size > 16 * 1024 * 1024, "huge.qpd is smaller than two read slices");
+  return file;
+}
+
+test("a page file of tens of megabytes converts as natively; another chosen meanwhile drops that run's outcome", async () => {
+  const file = hugePageFile();
   const tab = await openPage();
   const input = await tab.page.$("#page-file");
   // Another file chosen while it converts: that run's outcome is not shown.
@@ -229,6 +235,149 @@ test("a page file larger than the worker's read slices converts as natively; ano
   assert.equal(await tab.shown("error"), false);
   assert.ok((await download(tab)).equals(nativeConversion(file).data), "qel.dat differs from the console tool's");
   await tab.page.close();
+});
+
+// What a browser may lack, put into the worker before the run: each returns
+// how often it stood in the way, so that the case is seen to take the other road.
+const lacking = [
+  [
+    "no room for the page file whole: it is read in slices",
+    () => {
+      const Real = ArrayBuffer;
+      let refused = 0;
+      self.ArrayBuffer = new Proxy(Real, {
+        construct(target, args) {
+          if (args[0] > 1 << 20) {
+            ++refused;
+            throw new RangeError("Array buffer allocation failed");
+          }
+          return new Real(...args);
+        },
+      });
+      self.stoodInTheWay = () => refused;
+    },
+  ],
+  [
+    "no private storage: qel.dat is gathered in memory",
+    () => {
+      let refused = 0;
+      FileSystemFileHandle.prototype.createSyncAccessHandle = async () => {
+        ++refused;
+        throw new DOMException("no access", "NoModificationAllowedError");
+      };
+      self.stoodInTheWay = () => refused;
+    },
+  ],
+  [
+    "the private storage full part-way: qel.dat goes on in memory",
+    () => {
+      const write = FileSystemSyncAccessHandle.prototype.write;
+      let refused = 0;
+      FileSystemSyncAccessHandle.prototype.write = function (view, options) {
+        if (options.at + view.length > 5 * 1024 * 1024) {
+          ++refused;
+          throw new DOMException("full", "QuotaExceededError");
+        }
+        return write.call(this, view, options);
+      };
+      self.stoodInTheWay = () => refused;
+    },
+  ],
+];
+
+test("a browser without room for the page file or storage for qel.dat converts as natively all the same", async () => {
+  const file = hugePageFile();
+  const expected = nativeConversion(file).data;
+  for (const [what, lack] of lacking) {
+    const tab = await openPage();
+    const worker = await tab.worker;
+    await (await tab.page.$("#page-file")).uploadFile(file);
+    await tab.page.waitForSelector("#convert:not([disabled])");
+    await worker.evaluate(lack);
+    await convert(tab);
+    assert.equal(await tab.shown("error"), false, `${what}: ${await tab.text("error")}`);
+    assert.ok(await worker.evaluate(() => self.stoodInTheWay() > 0), `${what}: the run did not meet it`);
+    assert.ok((await download(tab)).equals(expected), `${what}: qel.dat differs from the console tool's`);
+    await tab.page.close();
+  }
+});
+
+test("a read that comes back short fails the run, though the file's size and time still match", async () => {
+  const file = hugePageFile();
+  const [, noRoom] = lacking[0];
+  const cases = [
+    [
+      "read whole",
+      () => {
+        const stream = Blob.prototype.stream;
+        Blob.prototype.stream = function () {
+          return stream.call(this.slice(0, this.size - 100));
+        };
+      },
+    ],
+    [
+      "read in slices",
+      () => {
+        const read = FileReaderSync.prototype.readAsArrayBuffer;
+        FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
+          return read.call(this, blob.size > 100 ? blob.slice(0, blob.size - 100) : blob);
+        };
+      },
+      noRoom,
+    ],
+  ];
+  for (const [how, ...faults] of cases) {
+    const tab = await openPage();
+    const worker = await tab.worker;
+    await (await tab.page.$("#page-file")).uploadFile(file);
+    await tab.page.waitForSelector("#convert:not([disabled])");
+    for (const fault of faults) await worker.evaluate(fault);
+    await convert(tab);
+    assert.equal(await assertFailed(tab), `ファイル huge.qpd を読み込めません (${pageText.fileChanged})`, how);
+    await tab.page.close();
+  }
+});
+
+// The names of the output files in the site's private storage, as a page sees them.
+async function storedOutputs(tab) {
+  return tab.page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle("qelconv-output", { create: true });
+    const found = {};
+    for await (const [name, handle] of folder.entries()) found[name] = (await handle.getFile()).size;
+    return found;
+  });
+}
+
+test("qel.dat waits in the site's storage while its page is open, and goes once the page is closed", async () => {
+  const file = fixture("fuzz/corpus/conversion_run/full.qpd");
+  const expected = nativeConversion(file).data;
+  const opened = async () => {
+    const tab = await openPage();
+    await (await tab.page.$("#page-file")).uploadFile(file);
+    await convert(tab);
+    assert.equal(await tab.shown("save"), true);
+    return { tab, name: await (await tab.worker).evaluate(() => outputName) };
+  };
+  const first = await opened();
+  const second = await opened();
+  // A page started later leaves the first page's qel.dat, which its link still offers.
+  assert.equal((await storedOutputs(second.tab))[first.name], expected.length);
+  assert.equal((await storedOutputs(second.tab))[second.name], expected.length);
+
+  await first.tab.page.close();
+  // The first page's worker is gone once its lock is.
+  await second.tab.page.waitForFunction(
+    async (name) => !(await navigator.locks.query()).held.some((lock) => lock.name.endsWith(name)),
+    {},
+    first.name,
+  );
+  const third = await opened();
+  const stored = await storedOutputs(third.tab);
+  assert.equal(stored[first.name], undefined, "the closed page's qel.dat was left");
+  assert.equal(stored[second.name], expected.length, "the open page's qel.dat was removed");
+  await second.tab.page.close();
+  await third.tab.page.close();
 });
 
 test("a dropped page file that fails shows the run's message alone, and no qel.dat", async () => {
