@@ -143,8 +143,7 @@ nlohmann::json finding_json(const Finding& f, text::Language language) {
 
 }  // namespace
 
-std::vector<std::string> finding_lines(const std::vector<Finding>& findings,
-                                       text::Language language) {
+std::vector<std::string> finding_lines(const Findings& findings, text::Language language) {
     std::vector<std::string> lines;
     lines.reserve(findings.size());
     for (const auto& f : findings) lines.push_back(finding_line(f, language));
@@ -188,8 +187,7 @@ int check(const std::string& page_file, bool json, text::Language language, std:
     return report.findings.empty() ? 0 : kExitLeftOut;
 }
 
-void print_findings(const std::vector<Finding>& findings, text::Language language,
-                    std::ostream& err) {
+void print_findings(const Findings& findings, text::Language language, std::ostream& err) {
     FindingPrinter printer(language, err);
     for (const auto& f : findings) {
         // The conversion is done: a stop request only cuts the report short.

@@ -15,8 +15,7 @@ namespace qel::cli {
 constexpr int kExitLeftOut = 3;
 
 // One line for each finding, UTF-8, page file texts shown as `dump` shows them.
-std::vector<std::string> finding_lines(const std::vector<Finding>& findings,
-                                       text::Language language);
+std::vector<std::string> finding_lines(const Findings& findings, text::Language language);
 
 // Prints the report on `page_file` (text or one JSON object) and returns 0
 // when nothing would be left out, kExitLeftOut otherwise. Throws the
@@ -24,7 +23,6 @@ std::vector<std::string> finding_lines(const std::vector<Finding>& findings,
 int check(const std::string& page_file, bool json, text::Language language, std::ostream& out);
 
 // After a successful conversion: its findings, if any, one a line.
-void print_findings(const std::vector<Finding>& findings, text::Language language,
-                    std::ostream& err);
+void print_findings(const Findings& findings, text::Language language, std::ostream& err);
 
 }  // namespace qel::cli

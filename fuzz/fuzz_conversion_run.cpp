@@ -44,7 +44,7 @@ const std::filesystem::path& folder() {
     return dir;
 }
 
-bool same_findings(const std::vector<qel::Finding>& a, const std::vector<qel::Finding>& b) {
+bool same_findings(const qel::Findings& a, const qel::Findings& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].kind != b[i].kind || a[i].sections.count != b[i].sections.count ||

@@ -216,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Static: PageName cut at 2047 bytes (it has 2048)",
                     "Page0Button0: value 4 (key k4) cut at 2047 bytes (it has 3000)",
                     "Page0Button0: value 6 (key k6) cut at 2046 bytes (it has 2048)"}},
+        // Each list's gap is told after what its own buttons left out, before the next list's.
+        ReportCase{"GapsFollowTheirListsButtons",
+                   button("StaticButton0", 22) + button("StaticButton2") + page("Page0", "P") +
+                       button("Page0Button0", 23) + button("Page0Button2"),
+                   1,
+                   2,
+                   {"StaticButton0: 1 key past the 21st ignored",
+                    "StaticButton2 not converted: StaticButton1 is missing",
+                    "Page0Button0: 2 keys past the 21st ignored",
+                    "Page0Button2 not converted: Page0Button1 is missing"}},
         ReportCase{"SharedKeyNames",
                    "[StaticButton0]\r\nk4\r\n" + std::string(button("x")).substr(5) +
                        "K3=dropped\r\n[StaticButton1]\r\n" +
@@ -269,6 +279,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where a run would fail, the report fails the same way.
+// Findings about one section share its names: a copy that grows (a range
+// extended, a range added, one past the last kept) leaves the others as they were.
+TEST(SectionNames, ACopyGrowsApartFromTheOneItCameFrom) {
+    SectionNames first;
+    first.add("Page1Button1");
+    for (int grown = 0; grown < 3; ++grown) {
+        SectionNames copy = first;
+        if (grown == 0) copy.add("Page1Button2");
+        if (grown == 1) copy.add("Settings");
+        if (grown == 2)
+            for (int n = 0; n < static_cast<int>(SectionNames::kMaxRanges) + 1; ++n)
+                copy.add("Other" + std::to_string(2 * n));
+        EXPECT_GT(copy.count, 1u);
+        EXPECT_EQ(first.count, 1u);
+        ASSERT_EQ(first.ranges.size(), 1u);
+        EXPECT_EQ(first.ranges[0].count, 1u);
+        EXPECT_EQ(first.ranges[0].first.head, "Page1Button1");
+    }
+}
+
 TEST(Report, FailsAsTheRunFails) {
     const std::string file = button("StaticButton0") + button("StaticButton1", 5);
     const TempFolder dir;

@@ -340,7 +340,7 @@ TEST(CliProcess, SpeaksTheLanguageOfTheLocale) {
                   (k == 3 ? std::string(3000, 'v') : "1") + "\n";
     test::write_bytes(folder.file("pages.qpd"),
                       "[Static]\nPageName=x\n" + button + "[StaticButton2]\na=1\n[Settings]\n");
-    const std::vector<Finding> findings = check_page_file(folder.file("pages.qpd")).findings;
+    const Findings findings = check_page_file(folder.file("pages.qpd")).findings;
     const std::vector<std::string> window_lines = user_finding_lines(findings);
     ASSERT_EQ(window_lines.size(), 2u);
     EXPECT_NE(window_lines[0].find("キー 名前\uFF5E\\xa0"), std::string::npos) << window_lines[0];

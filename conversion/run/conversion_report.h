@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,10 +62,28 @@ struct SectionRange {
     std::uint32_t count = 1;
 };
 
+// The ranges of a SectionNames. Findings about one section share one list
+// (a button full of cut values has dozens), so a copy costs a pointer, and
+// a list is copied only when one that is shared grows.
+class SectionRanges {
+  public:
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const SectionRange& operator[](std::size_t i) const { return (*list_)[i]; }
+    const SectionRange& back() const { return list_->back(); }
+    const SectionRange* begin() const { return list_ ? list_->data() : nullptr; }
+    const SectionRange* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+    // The list to change, this finding's own.
+    std::vector<SectionRange>& own();
+
+  private:
+    std::shared_ptr<std::vector<SectionRange>> list_;
+};
+
 struct SectionNames {
     static constexpr std::size_t kMaxRanges = 64;
 
-    std::vector<SectionRange> ranges;
+    SectionRanges ranges;
     // Counts fit 32 bits: a page file holds at most 1 GiB, far fewer sections.
     std::uint32_t count = 0;    // every section, named in a range or not
     std::uint32_t unnamed = 0;  // those after the last range kept
@@ -102,10 +121,14 @@ struct Finding {
     std::uint32_t kept_bytes = 0;
 };
 
+// A deque, not a vector: a hundred thousand findings are gathered and handed
+// on block by block, never held twice while a vector grows or is copied.
+using Findings = std::deque<Finding>;
+
 struct ConversionReport {
     int numbered_pages = 0;
     int buttons = 0;  // static and numbered pages together
-    std::vector<Finding> findings;
+    Findings findings;
 };
 
 // Whether the finding is about the user's own pages and buttons; the others

@@ -22,7 +22,7 @@ struct ConversionSummary {
     int buttons = 0;  // static and numbered pages together
     std::uint64_t data_file_bytes = 0;
     // What the conversion left out, found in its own reading of the page file.
-    std::vector<Finding> findings;
+    Findings findings;
 };
 
 // What a run does when nothing is found under the page file's name.

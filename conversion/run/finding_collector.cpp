@@ -43,9 +43,14 @@ struct FindingCollector::Candidate {
 };
 
 Finding& FindingCollector::add(FindingKind kind, SectionId id) {
+    if (named_.empty() || named_id_ != id) {
+        named_ = {};
+        named_.add(file_.name(id), file_.name_size(id));
+        named_id_ = id;
+    }
     Finding& f = findings_.emplace_back();
     f.kind = kind;
-    f.sections.add(file_.name(id), file_.name_size(id));
+    f.sections = named_;
     return f;
 }
 
@@ -277,19 +282,26 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
         // The lines before the first header only count when they hold keys.
         if (other && (id != 0 || lists_keys(id))) unread.sections.add(name, file_.name_size(id));
     }
-    // Each list's own findings go in after its buttons' findings, in place:
-    // the findings of a page file full of cut values are held only once.
-    for (std::size_t l = lists_.size(); l-- > 0;)
-        findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(lists_[l].at),
-                         std::make_move_iterator(per_list[l].begin()),
-                         std::make_move_iterator(per_list[l].end()));
-    for (auto& f : pages) findings_.push_back(std::move(f));
-    if (!unread.sections.empty()) findings_.push_back(std::move(unread));
-    if (!repeated.sections.empty()) findings_.push_back(std::move(repeated));
+    // Each list's own findings go in after its buttons' findings. They are
+    // moved into the report's list as the collector's gives them up, block by
+    // block, so that the findings of a page file full of cut values are held
+    // only once.
     ConversionReport report;
     report.numbered_pages = numbered_pages;
     report.buttons = buttons;
-    report.findings = std::move(findings_);
+    std::size_t taken = 0;  // of findings_, in the order they were found
+    for (std::size_t l = 0; l <= lists_.size(); ++l) {
+        const std::size_t upto = l < lists_.size() ? lists_[l].at : taken + findings_.size();
+        for (; taken < upto; ++taken) {
+            report.findings.push_back(std::move(findings_.front()));
+            findings_.pop_front();
+        }
+        if (l < lists_.size())
+            for (auto& f : per_list[l]) report.findings.push_back(std::move(f));
+    }
+    for (auto& f : pages) report.findings.push_back(std::move(f));
+    if (!unread.sections.empty()) report.findings.push_back(std::move(unread));
+    if (!repeated.sections.empty()) report.findings.push_back(std::move(repeated));
     return report;
 }
 

@@ -50,7 +50,11 @@ class FindingCollector {
     std::vector<std::size_t> hashes_;  // of one button section's line names
     // Every key name a finding holds, once; by the name's kept bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const KeptName>> keys_;
-    std::vector<Finding> findings_;
+    Findings findings_;
+    // The names of the section the last findings were about, which the next
+    // findings about it share.
+    SectionId named_id_ = 0;
+    SectionNames named_;
     // Each list's end, in the order the lists were read: the static page's
     // at 0, numbered page p's at p + 1. Its gap and over-50 findings go after
     // its buttons' own findings.

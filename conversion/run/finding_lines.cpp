@@ -164,8 +164,7 @@ std::string finding_line(const Finding& finding, Language language) {
     return out;
 }
 
-std::vector<std::string> user_finding_lines(const std::vector<Finding>& findings,
-                                            Language language) {
+std::vector<std::string> user_finding_lines(const Findings& findings, Language language) {
     std::vector<std::string> lines;
     for (const auto& f : findings)
         if (holds_user_data(f)) lines.push_back(finding_line(f, language));

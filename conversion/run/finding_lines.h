@@ -22,7 +22,7 @@ void append_finding_line(std::string& out, const Finding& finding, text::Languag
 // One line per finding that holds the user's data: the window's box and the
 // page's list. Sections no conversion reads (UnreadSections) are no buttons
 // of the user and get no line.
-std::vector<std::string> user_finding_lines(const std::vector<Finding>& findings,
+std::vector<std::string> user_finding_lines(const Findings& findings,
                                             text::Language language = text::Language::Japanese);
 
 }  // namespace qel
