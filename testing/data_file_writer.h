@@ -21,12 +21,12 @@ class ChunkWriter {
     explicit ChunkWriter(OutputStream& out) : out_(out) {}
 
     void write_header() { write_data_file_header(out_); }
-    // One page chunk in one gather write; returns its S.
+    // One page chunk in one write; returns its S.
     std::uint32_t write_page(std::string_view name, std::span<const ButtonRecord> buttons);
 
   private:
     OutputStream& out_;
-    PageGather gather_;
+    PageBytes page_;
 };
 
 // Every page as a page chunk on one stream, in order: the data file after its header.

@@ -124,12 +124,6 @@ class FaultInjectionRunFile final : public RunFile {
         real_->write(bytes);
         keep(at, bytes);
     }
-    void write_gather(std::span<const std::string_view> slices) override {
-        files_.step();
-        std::uint64_t at = real_->size();
-        real_->write_gather(slices);
-        for (const auto slice : slices) at = keep(at, slice);
-    }
     std::uint64_t size() const override { return real_->size(); }
     // A hint to start writing makes nothing durable.
     void start_flush() noexcept override { real_->start_flush(); }

@@ -139,29 +139,6 @@ class ScriptedRunFile final : public RunFile {
         written_ += bytes.size();
         if (files_.capture) capture(at, bytes);
     }
-    // One step, like a write; an injected fault leaves the bytes before it written.
-    void write_gather(std::span<const std::string_view> slices) override {
-        files_.before(Step::Write, name_);
-        std::uint64_t total = 0;
-        for (const auto slice : slices) total += slice.size();
-        if (name_ == files_.fault_name_ &&
-            total > files_.fault_after_ - std::min(written_, files_.fault_after_)) {
-            for (const auto slice : slices) {
-                const std::uint64_t room =
-                    files_.fault_after_ - std::min(written_, files_.fault_after_);
-                const auto n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(room, slice.size()));
-                real_->write(slice.substr(0, n));
-                written_ += n;
-                if (n < slice.size()) throw CannotWriteFile(path(), "no space left (injected)");
-            }
-        }
-        std::uint64_t at = files_.capture ? real_->size() : 0;
-        real_->write_gather(slices);
-        written_ += total;
-        if (files_.capture)
-            for (const auto slice : slices) at = capture(at, slice);
-    }
     std::uint64_t size() const override { return real_->size(); }
     void flush_to_disk() override {
         files_.before(Step::Flush, name_);

@@ -1,15 +1,14 @@
 #include "chunk_writer.h"
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-#include "little_endian.h"
+#include "data_file_format.h"
 
 namespace qel {
 namespace {
-
-void put_tag(std::string& out, const format::Tag& tag) { out.append(tag.data(), tag.size()); }
 
 std::uint32_t checked_u32(std::uint64_t n) {
     if (n > std::numeric_limits<std::uint32_t>::max())
@@ -17,11 +16,58 @@ std::uint32_t checked_u32(std::uint64_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-// Head bytes of one button chunk: everything but its eight texts.
-constexpr std::size_t kButtonHeadBytes =
-    format::kChunkHeadSize + format::kEmptyRecordSize - format::kTextFieldCount;
-// Head bytes of a page chunk before its first button: everything but its name.
-constexpr std::size_t kPageHeadBytes = format::kEmptyPageChunkSize;
+// Writes into a buffer sized beforehand, never past its end.
+class Cursor {
+  public:
+    Cursor(char* at, char* end) : at_(at), end_(end) {}
+    void tag(const format::Tag& tag) { bytes({tag.data(), tag.size()}); }
+    void le32(std::uint32_t v) {
+        const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF),
+                           static_cast<char>((v >> 24) & 0xFF)};
+        bytes({b, 4});
+    }
+    void byte(char c) { bytes({&c, 1}); }
+    void bytes(std::string_view s) {
+        if (s.size() > static_cast<std::size_t>(end_ - at_))
+            throw std::logic_error("page laid out past the size computed for it");
+        if (!s.empty()) std::memcpy(at_, s.data(), s.size());
+        at_ += s.size();
+    }
+    // A text entry's length, the text, and its zero byte.
+    void text(std::string_view s) {
+        le32(checked_u32(s.size() + 1));
+        bytes(s);
+        byte('\0');
+    }
+    bool at_end() const { return at_ == end_; }
+
+  private:
+    char* at_;
+    char* end_;
+};
+
+void put_button(Cursor& out, const ButtonRecord& button, std::uint32_t record_size) {
+    out.tag(format::kButtonTag);
+    out.le32(record_size);
+    for (std::size_t i = 0; i < format::kTextFieldCount; ++i) {
+        out.tag(format::kTextTags[i]);
+        out.text(button.texts[i]);
+    }
+    for (std::size_t i = 0; i < format::kIntegerFieldCount; ++i) {
+        out.tag(format::kIntegerTags[i]);
+        out.le32(4);
+        out.le32(static_cast<std::uint32_t>(button.integers[i]));
+    }
+    for (std::size_t i = 0; i < format::kByteFieldCount; ++i) {
+        out.tag(format::kByteTags[i]);
+        out.le32(1);
+        out.byte(static_cast<char>(button.bytes[i] & 0xFF));
+    }
+    out.tag(format::kEndTag);
+    out.le32(1);
+    out.byte('\0');
+}
 
 }  // namespace
 
@@ -31,73 +77,21 @@ std::uint32_t ButtonRecord::record_size() const {
     return checked_u32(r);
 }
 
-void PageGather::clear() {
-    heads_.clear();
-    pieces_.clear();
-    slices_.clear();
-    size_ = 0;
-}
-
-// A text entry: its head, the text where it stands, and its zero byte.
-void PageGather::put_text(std::string_view text) {
-    put_le32(heads_, checked_u32(text.size() + 1));
-    if (!text.empty()) pieces_.push_back({heads_.size(), text});
-    heads_.push_back('\0');
-}
-
-void PageGather::put_button(const ButtonRecord& button, std::uint32_t record_size) {
-    put_tag(heads_, format::kButtonTag);
-    put_le32(heads_, record_size);
-    for (std::size_t i = 0; i < format::kTextFieldCount; ++i) {
-        put_tag(heads_, format::kTextTags[i]);
-        put_text(button.texts[i]);
-    }
-    for (std::size_t i = 0; i < format::kIntegerFieldCount; ++i) {
-        put_tag(heads_, format::kIntegerTags[i]);
-        put_le32(heads_, 4);
-        put_le32(heads_, static_cast<std::uint32_t>(button.integers[i]));
-    }
-    for (std::size_t i = 0; i < format::kByteFieldCount; ++i) {
-        put_tag(heads_, format::kByteTags[i]);
-        put_le32(heads_, 1);
-        heads_.push_back(static_cast<char>(button.bytes[i] & 0xFF));
-    }
-    put_tag(heads_, format::kEndTag);
-    put_le32(heads_, 1);
-    heads_.push_back('\0');
-}
-
-// The slices can only point into heads_ once it has stopped growing.
-void PageGather::finish() {
-    std::size_t from = 0;
-    for (const auto& piece : pieces_) {
-        if (piece.heads_end > from)
-            slices_.push_back(std::string_view(heads_).substr(from, piece.heads_end - from));
-        slices_.push_back(piece.text);
-        size_ += piece.text.size();
-        from = piece.heads_end;
-    }
-    if (heads_.size() > from) slices_.push_back(std::string_view(heads_).substr(from));
-    size_ += heads_.size();
-}
-
-void PageGather::build(std::string_view name, std::span<const ButtonRecord> buttons) {
-    clear();
-    heads_.reserve(kPageHeadBytes + buttons.size() * kButtonHeadBytes);
+void PageBytes::build(std::string_view name, std::span<const ButtonRecord> buttons) {
     std::uint64_t page_size = format::kCaptionOverhead + name.size();
-    std::vector<std::uint32_t> record_sizes;
-    record_sizes.reserve(buttons.size());
+    record_sizes_.clear();
     for (const auto& button : buttons) {
-        record_sizes.push_back(button.record_size());
-        page_size += format::kChunkHeadSize + record_sizes.back();
+        record_sizes_.push_back(button.record_size());
+        page_size += format::kChunkHeadSize + record_sizes_.back();
     }
-    put_tag(heads_, format::kPageTag);
-    put_le32(heads_, checked_u32(page_size));
-    put_tag(heads_, format::kCaptionTag);
-    put_text(name);
-    for (std::size_t i = 0; i < buttons.size(); ++i) put_button(buttons[i], record_sizes[i]);
-    finish();
-    if (size_ != format::kChunkHeadSize + page_size)
+    bytes_.resize(format::kChunkHeadSize + checked_u32(page_size));
+    Cursor out(bytes_.data(), bytes_.data() + bytes_.size());
+    out.tag(format::kPageTag);
+    out.le32(checked_u32(page_size));
+    out.tag(format::kCaptionTag);
+    out.text(name);
+    for (std::size_t i = 0; i < buttons.size(); ++i) put_button(out, buttons[i], record_sizes_[i]);
+    if (!out.at_end())
         throw std::logic_error("page size disagrees with the bytes laid out for the page");
 }
 

@@ -11,31 +11,18 @@
 
 namespace qel {
 
-// One page chunk as a list of slices to write in order: the chunk and entry
-// heads laid out in a buffer of its own, the texts left where they are. Both
-// buffers are kept from one page to the next.
-class PageGather {
+// One page chunk laid out whole in a buffer that is kept from one page to the
+// next: written as it is to the working file and to the data file.
+class PageBytes {
   public:
     // Lays out the whole page; S and every R are computed from the buttons.
     void build(std::string_view name, std::span<const ButtonRecord> buttons);
-    // Valid until the next build, and as long as the texts it was built from.
-    std::span<const std::string_view> slices() const { return slices_; }
-    std::uint64_t size() const { return size_; }
+    // Valid until the next build.
+    std::string_view bytes() const { return bytes_; }
 
   private:
-    void clear();
-    void put_text(std::string_view text);
-    void put_button(const ButtonRecord& button, std::uint32_t record_size);
-    void finish();
-
-    struct Piece {
-        std::size_t heads_end;  // head bytes up to here come before the text
-        std::string_view text;
-    };
-    std::string heads_;
-    std::vector<Piece> pieces_;
-    std::vector<std::string_view> slices_;
-    std::uint64_t size_ = 0;
+    std::string bytes_;
+    std::vector<std::uint32_t> record_sizes_;
 };
 
 // The data file's header: what comes before its first page.

@@ -1,5 +1,6 @@
 #include "profile_integer.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace qel {
@@ -26,6 +27,15 @@ std::optional<std::int32_t> parse_hex_digits(std::string_view digits) {
     return static_cast<std::int32_t>(value);
 }
 
+// The length of the hexadecimal prefix the text starts with ("0x", "0X",
+// "$", "x" or "X"), 0 for none. Each integer key of every button comes
+// through here, so it looks at the first bytes rather than trying each prefix.
+std::size_t hex_prefix(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text[0] == '$' || text[0] == 'x' || text[0] == 'X') return 1;
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
+}
+
 std::optional<std::int32_t> parse_decimal(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -48,11 +58,9 @@ std::optional<std::int32_t> parse_decimal(std::string_view text) {
 
 std::int32_t parse_profile_integer(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
-        if (text.starts_with(prefix)) {
-            if (auto v = parse_hex_digits(text.substr(prefix.size()))) return *v;
-            return 0;  // a hexadecimal prefix never falls back to decimal ("0x" is not 0)
-        }
+    if (const std::size_t prefix = hex_prefix(text); prefix > 0) {
+        if (auto v = parse_hex_digits(text.substr(prefix))) return *v;
+        return 0;  // a hexadecimal prefix never falls back to decimal ("0x" is not 0)
     }
     return parse_decimal(text).value_or(0);
 }

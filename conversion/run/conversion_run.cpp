@@ -141,17 +141,12 @@ class RunPages final : public PageSink {
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
-        gather_.build(name, buttons);
-        // Joined once here, the page is two plain writes: handed over as its
-        // hundreds of small slices, each write cost the system more than
-        // the copy does.
-        bytes_.clear();
-        for (const auto slice : gather_.slices()) bytes_.append(slice);
-        (numbered ? pages_file_ : static_file_).write(bytes_);
-        data_file_.write(bytes_);
+        page_.build(name, buttons);
+        (numbered ? pages_file_ : static_file_).write(page_.bytes());
+        data_file_.write(page_.bytes());
         // The disk writes the data file while the next pages are read; a
         // small file is left to the one flush at the end.
-        unflushed_ += bytes_.size();
+        unflushed_ += page_.bytes().size();
         if (unflushed_ >= kFlushStep) {
             data_file_.start_flush();
             unflushed_ = 0;
@@ -164,8 +159,7 @@ class RunPages final : public PageSink {
     RunFile& static_file_;
     RunFile& pages_file_;
     RunFile& data_file_;
-    PageGather gather_;
-    std::string bytes_;
+    PageBytes page_;
     std::size_t unflushed_ = 0;
 };
 

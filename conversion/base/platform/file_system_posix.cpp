@@ -6,15 +6,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "conversion_error.h"
 #include "file_system.h"
@@ -163,32 +159,6 @@ class PosixRunFile final : public RunFile {
             }
             if (n == 0) throw CannotWriteFile(path_, reason(ENOSPC));
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    void write_gather(std::span<const std::string_view> slices) override {
-        throw_if_stop_requested();
-        std::vector<iovec> pending;
-        pending.reserve(slices.size());
-        for (const auto slice : slices)
-            if (!slice.empty()) pending.push_back({const_cast<char*>(slice.data()), slice.size()});
-        std::size_t first = 0;
-        while (first < pending.size()) {
-            const int count =
-                static_cast<int>(std::min<std::size_t>(pending.size() - first, IOV_MAX));
-            const ssize_t n = ::writev(fd_.get(), pending.data() + first, count);
-            if (n < 0) {
-                if (retry_after(errno)) continue;
-                throw CannotWriteFile(path_, reason(errno));
-            }
-            if (n == 0) throw CannotWriteFile(path_, reason(ENOSPC));
-            // A short write leaves the rest, possibly part of one slice, for the next call.
-            auto done = static_cast<std::size_t>(n);
-            while (first < pending.size() && done >= pending[first].iov_len)
-                done -= pending[first++].iov_len;
-            if (done > 0) {
-                pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + done;
-                pending[first].iov_len -= done;
-            }
         }
     }
     std::uint64_t size() const override {

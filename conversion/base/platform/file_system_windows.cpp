@@ -161,13 +161,6 @@ class WindowsRunFile final : public RunFile {
             bytes.remove_prefix(n);
         }
     }
-    // One WriteFile per page: the slices are gathered into a buffer that
-    // stays allocated, and so warm, from one page to the next.
-    void write_gather(std::span<const std::string_view> slices) override {
-        gathered_.clear();
-        for (const auto slice : slices) gathered_.append(slice);
-        write(gathered_);
-    }
     std::uint64_t size() const override {
         LARGE_INTEGER size{};
         if (!GetFileSizeEx(h_.get(), &size))
@@ -199,7 +192,6 @@ class WindowsRunFile final : public RunFile {
     std::string folder_path_;
     std::string path_;
     FileIdentity identity_;
-    std::string gathered_;
     bool armed_ = true;  // until renamed over "qel.dat"
 };
 
