@@ -90,18 +90,27 @@ async function start() {
   load("chosen_file.js");
   load("data_file_output.js");
   load("run_module.js");
+  load("warm_up.js");
   load("qelconv.js");
   const binary = await fetchModule("qelconv.wasm");
   const compiled = await compile(binary, "qelconv.wasm");
   seal();
   // Ready once the output files of pages closed since are gone too.
   await outputFolder;
-  return createQelConv({
+  const module = await createQelConv({
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
       return {};
     },
   });
+  try {
+    warmUp(module);
+  } catch (error) {
+    // A module that cannot convert a small page file cannot convert the user's.
+    console.error(error);
+    throw new StartFailure("broken", "qelconv.wasm");
+  }
+  return module;
 }
 
 const ready = start();
