@@ -27,52 +27,35 @@ function failingReader(reason) {
   return { readAt: fail, check: fail };
 }
 
-// The file read whole before the run, in readStreams parts streamed at once
-// into one buffer of its size: the run's two passes then read memory. The
-// bytes come while nothing waits on each piece, where reading on demand
-// waits on a round trip per slice and reads the file twice; and the browser
-// serves a few streams together with about half the processor time of one
-// (a 305 MiB file: a median of 0.6 s of the browser's processes against 1.1 s,
-// as scripts/bench-web's machine measured them). Each part comes through a
-// buffer of bounceBytes, as a stream hands its bytes over only in a buffer
-// of its own. Null when the browser has no room for the file.
-const readStreams = 4;
-const bounceBytes = 1024 * 1024;
-
+// The file read whole before the run, streamed into one buffer of its size:
+// the run's two passes then read memory. The bytes come while nothing waits
+// on each piece, straight into their place, where reading on demand waits on
+// a round trip per slice and reads the file twice. Null when the browser has
+// no room for the file.
 async function wholeFileReader(file, size, lastModified) {
   const check = stampCheck(file, size, lastModified);
-  let bytes;
+  let buffer;
   try {
-    bytes = new Uint8Array(new ArrayBuffer(size));
+    buffer = new ArrayBuffer(size);
   } catch {
     return null;
   }
-  // True when the part came whole.
-  const readPart = async (from, to) => {
-    const reader = file.slice(from, to).stream().getReader({ mode: "byob" });
-    let bounce = new ArrayBuffer(Math.min(to - from, bounceBytes));
-    let at = from;
-    while (at < to) {
-      // The read takes the buffer over and hands it back with the bytes in it.
-      const { done, value } = await reader.read(new Uint8Array(bounce, 0, Math.min(bounce.byteLength, to - at)));
+  let at = 0;
+  try {
+    const reader = file.stream().getReader({ mode: "byob" });
+    // Each read takes the buffer over and hands it back with the bytes in place.
+    while (at < size) {
+      const { done, value } = await reader.read(new Uint8Array(buffer, at, size - at));
+      if (value) buffer = value.buffer;
       if (done) break;
-      bytes.set(value, at);
       at += value.length;
-      bounce = value.buffer;
     }
     reader.cancel().catch(() => {});
-    return at === to;
-  };
-  const partBytes = Math.max(bounceBytes, Math.ceil(size / readStreams));
-  const parts = [];
-  for (let from = 0; from < size; from += partBytes) parts.push(readPart(from, Math.min(size, from + partBytes)));
-  let whole;
-  try {
-    whole = (await Promise.all(parts)).every((complete) => complete);
   } catch {
     return failingReader(pageText.fileUnreadable);
   }
-  if (!whole) return failingReader(pageText.fileChanged);
+  if (at !== size) return failingReader(pageText.fileChanged);
+  const bytes = new Uint8Array(buffer);
   return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check };
 }
 
