@@ -15,6 +15,7 @@
 #include "data_file_writer.h"
 #include "memory_output_stream.h"
 #include "page_file_limits.h"
+#include "whole_section.h"
 
 namespace {
 

@@ -135,6 +135,43 @@ void write_long_orphans(std::ostream& out) {
     write(out, piece);
 }
 
+// Writes `bytes` bytes of `fill`, a mebibyte at a time.
+void write_run(std::ostream& out, char fill, std::uint64_t bytes) {
+    const std::string block(1 << 20, fill);
+    for (; bytes >= block.size(); bytes -= block.size()) write(out, block);
+    write(out, std::string_view(block).substr(0, static_cast<std::size_t>(bytes)));
+}
+
+void write_giant_section(std::ostream& out) {
+    // A comment of 50 MB before the first header, which nothing lists.
+    write(out, ";");
+    write_run(out, 'c', 50000000);
+    write(out, "\r\n[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=");
+    write_run(out, 'p', 100000000);
+    write(out, "\r\n[Page0Button0]\r\n");
+    for (int k = 0; k < 21; ++k) {
+        // A char first: GCC 12 warns of an overlap that is not there in
+        // "k" + std::to_string(k).
+        write(out, 'k' + std::to_string(k) + '=');
+        if (k == 2)
+            write_run(out, 'v', 300000000);
+        else
+            write(out, std::to_string(k));
+        write(out, "\r\n");
+    }
+    std::string lines;
+    for (int k = 21; k < 1000000; ++k) {
+        lines += 'k';
+        lines += std::to_string(k);
+        lines += "=v\r\n";
+        if (lines.size() > (1 << 20)) {
+            write(out, lines);
+            lines.clear();
+        }
+    }
+    write(out, lines);
+}
+
 // Shift-JIS as UTF-16: ASCII as itself, the katakana the generator writes
 // (83 40 to 83 96) as U+30A1 onwards.
 std::string utf16le_of(std::string_view sjis) {
@@ -185,6 +222,8 @@ bool write_giant_page_file(const std::string& shape, std::ostream& out) {
         write_long_orphans(out);
     } else if (shape == "utf16") {
         write_utf16(out);
+    } else if (shape == "giant-section") {
+        write_giant_section(out);
     } else {
         return false;
     }

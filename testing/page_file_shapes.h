@@ -30,7 +30,11 @@ std::string make_page_file(const std::string& shape);
 //                  numbered with 20 digits;
 //  "utf16"         the shape "max" saved as UTF-16 with a byte-order mark and
 //                  grown to 500 MB with a section of notes: comment lines of
-//                  Japanese text.
+//                  Japanese text;
+//  "giant-section" sections a conversion reads, each bigger than any buffer:
+//                  a 50 MB comment before the first header, a PageName of
+//                  100 MB, and a button whose third value is 300 MB followed
+//                  by a million more key lines (about 470 MB).
 // False for an unknown shape.
 bool write_giant_page_file(const std::string& shape, std::ostream& out);
 

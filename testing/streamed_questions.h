@@ -19,28 +19,35 @@ class StreamedQuestions {
         std::vector<std::string> out;
         if (const auto id = file_.find(section, false)) {
             const StreamedPageFile::SectionId ids[] = {*id};
-            for (const auto k : file_.load(ids)[0].key_names()) out.emplace_back(k);
+            for (const auto k : hold(file_.load(ids)).key_names()) out.emplace_back(k);
         }
         return out;
     }
     std::string value(std::string_view section, std::string_view key) {
         if (const auto id = file_.find(section)) {
             const StreamedPageFile::SectionId ids[] = {*id};
-            if (const auto v = file_.load(ids)[0].value(key)) return std::string(*v);
+            const std::string_view asked[] = {key};
+            if (const auto v = hold(file_.load(ids, asked)).value(key)) return std::string(*v);
         }
         return {};
     }
     std::string page_name(std::string_view section) { return value(section, "PageName"); }
-    // The texts are views into the reader's buffer: valid until its next load.
+    // The texts are views into what the last question read: valid until the next one.
     bool read_button(std::string_view section, ButtonRecord& record) {
         const auto id = file_.find(section, false);
         if (!id) return false;
         const StreamedPageFile::SectionId ids[] = {*id};
-        return read_button_section(file_.load(ids)[0], record);
+        return read_button_section(hold(file_.load(ids)), record);
     }
 
   private:
+    const SectionAnswers& hold(std::vector<SectionAnswers> answers) {
+        last_ = std::move(answers);
+        return last_[0];
+    }
+
     StreamedPageFile& file_;
+    std::vector<SectionAnswers> last_;
 };
 
 }  // namespace qel::test

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "conversion_error.h"
+#include "conversion_report.h"
 #include "header_scan.h"
 #include "page_file_limits.h"
 #include "page_loop.h"
@@ -225,6 +231,128 @@ TEST(Findings, HoldLongNamesShortAndShareKeyNames) {
     // Every position but the unread one is cut, and all but the first are shadowed.
     EXPECT_EQ(keyed, 20 + 19);
 }
+
+// What the findings say of sections bigger than the reader holds at once:
+// the whole length of a cut value, every key line past the 21st, and the
+// lines before the first header when they list a key. The same whatever the
+// block, down to one byte.
+TEST(Findings, OfSectionsBiggerThanWhatIsHeldCountEveryByteAndLine) {
+    constexpr std::uint32_t kBig = 40000;
+    std::string button;
+    for (int k = 0; k < 21; ++k) {
+        button += "k" + std::to_string(k) + "=";
+        if (k == 2)
+            button += std::string(kBig, 'v');
+        else if (k == 4)
+            button += "\"" + std::string(3000, 'q') + "\"";
+        else
+            button += std::to_string(k);
+        button += "\r\n";
+    }
+    for (int k = 21; k < 5021; ++k) button += "k" + std::to_string(k) + "=x\r\n";
+    const std::string pages =
+        "[Static]\r\nPageName=" + std::string(kBig, 'p') + "\r\n[StaticButton0]\r\n" + button;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool unread_start;  // the lines before the first header are reported
+    } cases[] = {
+        {"a long comment first", ";" + std::string(kBig, 'c') + "=c\r\n" + pages, false},
+        {"a long key line first", "k=" + std::string(kBig, 'c') + "\r\n" + pages, true},
+        {"a long comment, then a key", ";" + std::string(kBig, 'c') + "\r\nk=1\r\n" + pages, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t block : kBlocks) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            MemoryInputFile file("p.qpd", c.text);
+            StreamedPageFile streamed(file, block);
+            NoPageSink nothing;
+            const ConversionReport report = convert_pages(streamed, nothing);
+            std::vector<std::string> seen;
+            for (const Finding& f : report.findings) {
+                std::string line =
+                    std::to_string(static_cast<int>(f.kind)) + " at " + std::to_string(f.position);
+                if (f.kind == FindingKind::ValueCut)
+                    line += " " + std::to_string(f.value_bytes) + " kept " +
+                            std::to_string(f.kept_bytes);
+                if (f.kind == FindingKind::KeysPast21)
+                    line += " ignored " + std::to_string(f.keys_ignored);
+                if (f.kind == FindingKind::UnreadSections && !f.sections.ranges.empty())
+                    line += " first \"" + f.sections.ranges[0].first.head + "\"";
+                seen.push_back(line);
+            }
+            std::vector<std::string> expected = {
+                std::to_string(static_cast<int>(FindingKind::ValueCut)) + " at -1 40000 kept 2047",
+                std::to_string(static_cast<int>(FindingKind::KeysPast21)) + " at -1 ignored 5000",
+                std::to_string(static_cast<int>(FindingKind::ValueCut)) + " at 2 40000 kept 2047",
+                std::to_string(static_cast<int>(FindingKind::ValueCut)) + " at 4 3000 kept 2047",
+            };
+            if (c.unread_start)
+                expected.push_back(std::to_string(static_cast<int>(FindingKind::UnreadSections)) +
+                                   " at -1 first \"\"");
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Bytes the heap holds now, blocks mapped on their own included.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// An input file that notes the most the heap held at any of its reads.
+class HeapAtReads final : public InputFile {
+  public:
+    explicit HeapAtReads(std::string bytes) : real_("p.qpd", std::move(bytes)) {}
+    const std::string& path() const override { return real_.path(); }
+    FileIdentity identity() const override { return {}; }
+    std::uint64_t size() const override { return real_.size(); }
+    FileStamp stamp() const override { return real_.stamp(); }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        note();
+        return real_.read(buffer, capacity);
+    }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+        note();
+        return real_.read_at(offset, buffer, capacity);
+    }
+    std::size_t peak = 0;
+
+  private:
+    void note() { peak = std::max(peak, heap_in_use()); }
+    MemoryInputFile real_;
+};
+
+// Sections of 32 MB, each far more than the reader holds at once, take no
+// more memory than a small page file does: they are read a block at a time.
+TEST(GiantSections, AreReadBackInMemoryThatDoesNotGrowWithThem) {
+    constexpr std::size_t kGiant = 32u << 20;
+    std::string text = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=";
+    text.append(kGiant, 'p');
+    text += "\r\n[Page0Button0]\r\n";
+    for (int k = 0; k < 21; ++k) {
+        text += "k" + std::to_string(k) + "=";
+        if (k == 2)
+            text.append(kGiant, 'v');
+        else
+            text += std::to_string(k);
+        text += "\r\n";
+    }
+    const std::size_t before = heap_in_use();
+    HeapAtReads file(std::move(text));
+    {
+        StreamedPageFile streamed(file);
+        NoPageSink nothing;
+        const ConversionReport report = convert_pages(streamed, nothing);
+        EXPECT_EQ(report.buttons, 1);
+    }
+    // The reader's buffers, a few MiB, and nothing of the size of a section.
+    EXPECT_LT(file.peak - before, std::size_t{12} << 20);
+}
+#endif
 
 // An input file that asks the run to stop at its n-th read (counted over read
 // and read_at), as a signal arriving then would, and counts the reads after.

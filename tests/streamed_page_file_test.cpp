@@ -246,6 +246,71 @@ TEST(StreamedPageFile, RandomPageFilesAndFuzzSeedsAnswerAsTheWholeText) {
     }
 }
 
+// The lines of a button section (after its header) whose keys k0..k20 hold
+// sample values but for those given.
+std::string button_lines(const std::vector<std::pair<int, std::string>>& values, int seed = 1) {
+    auto v = test::sample_button_values(seed);
+    for (const auto& [at, value] : values) v[static_cast<std::size_t>(at)] = value;
+    const std::string section = test::button_section("x", v);
+    return section.substr(section.find('\n') + 1);
+}
+
+std::string lines_of(int count, const std::string& line) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += line + "\r\n";
+    return out;
+}
+
+// Sections bigger than the reader holds at once (at 1 KiB blocks, 16 KiB) are
+// read back a block at a time, in pieces that cut lines, names and values
+// anywhere; lookups the first lines of a section do not answer read it again.
+TEST(StreamedPageFile, SectionsBiggerThanWhatIsHeldAnswerAsTheWholeText) {
+    constexpr std::size_t kBig = 40000;
+    // Double-byte characters from an odd start: the cut at 2047 bytes falls
+    // inside one of them.
+    std::string double_byte = "x";
+    while (double_byte.size() < kBig) double_byte += "\x83\x41";
+    const std::string big(kBig, 'v');
+    std::string many_keys;
+    for (int k = 0; k < 3000; ++k)
+        many_keys += "key" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+    const std::string long_name(20000, 'n');
+    const std::string cut_name = long_name.substr(0, 16382);
+    const std::string top = "[Static]\r\nPageName=top\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"LongValues", top + "[StaticButton0]\r\n" +
+                           button_lines({{2, double_byte},
+                                         {4, "\"" + big + "\""},
+                                         {5, "'" + big + "\""},
+                                         {6, big + " \t"},
+                                         {7, "\"" + big.substr(0, 2046) + "\""}}) +
+                           "[StaticButton1]\r\n" +
+                           button_lines({{0, big + "\0tail"}, {20, "  " + big}})},
+        {"LongPageNames", "[Static]\r\nPageName=" + double_byte + "\r\n[Page0]\r\nPageName=\"" +
+                              big + "\"\r\n[Page0Button0]\r\n" + button_lines({}) +
+                              // Past the lines held at first: found by reading the section again.
+                              "[Page1]\r\n" + lines_of(40, ";" + big.substr(0, 900)) +
+                              "PageName=deep\r\n" + "[Page2]\r\n" + lines_of(40, "x=1") +
+                              "PAGENAME\r\nPageName=hidden\r\n"},
+        {"ManyKeys", top + "[StaticButton0]\r\n" + many_keys + "KEY3=later\r\n" +
+                         "[StaticButton1]\r\n" + lines_of(40, "; a comment of no weight") +
+                         "k5\r\n" + button_lines({}, 2) + "[StaticButton2]\r\n" +
+                         many_keys.substr(0, many_keys.size() / 2) + "=\r\n" + many_keys},
+        {"KeyListCutShort", top + "[StaticButton0]\r\n" + long_name + "=first\r\n" +
+                                button_lines({}) + "[StaticButton1]\r\n" +
+                                lines_of(21, std::string(900, 'w') + "=v") + "[StaticButton2]\r\n" +
+                                long_name + "=first\r\n" + cut_name + "=found\r\n"},
+        {"LongLineBeforeTheFirstHeader",
+         ";" + big + "\r\nk=" + big + "\r\n" + top + "[StaticButton0]\r\n" + button_lines({})},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        expect_same_answers(text, 3, 3);
+        SCOPED_TRACE("with a byte-order mark");
+        expect_same_answers("\xEF\xBB\xBF" + text, 3, 3);
+    }
+}
+
 // A page file that becomes another once the first pass is over, as if
 // rewritten in place between the passes.
 class ChangingFile final : public InputFile {

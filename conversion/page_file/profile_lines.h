@@ -78,7 +78,4 @@ inline std::optional<std::string_view> header_name(std::string_view line) {
     return until_zero(trim_profile_blanks(t.substr(1, last - 1)));
 }
 
-// The entries of a section's lines (those after its header line).
-ProfileSection parse_section(std::string_view lines);
-
 }  // namespace qel::profile

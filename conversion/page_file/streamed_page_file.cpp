@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "conversion_error.h"
@@ -21,6 +22,8 @@ static_assert(kMaxPageFileBytes < std::numeric_limits<std::uint32_t>::max(),
 
 // Sections whose byte ranges are at most this far apart are read back in one read.
 constexpr std::uint64_t kReadThroughGap = 4096;
+// The most read back in one read, in blocks.
+constexpr std::size_t kHeldBlocks = 16;
 
 }  // namespace
 
@@ -366,48 +369,134 @@ bool StreamedPageFile::still_holds_what_was_read() {
     }
 }
 
-std::vector<ProfileSection> StreamedPageFile::load(std::span<const SectionId> sections) {
-    // Spans of the file to read, each covering one or more sections and
-    // widened to whole checksummed chunks.
-    constexpr std::uint64_t kChunk = ChunkSums::kChunkBytes;
-    std::vector<SectionId> order(sections.begin(), sections.end());
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    struct Span {
-        std::uint64_t begin;
-        std::uint64_t end;
-        std::size_t at;  // in buffer_
-    };
-    std::vector<Span> spans;
-    std::size_t total = 0;
-    for (const SectionId id : order) {
-        const std::uint64_t begin = headers_[id].line_begin / kChunk * kChunk;
-        const std::uint64_t end = std::min(size_, (end_of(id) + kChunk - 1) / kChunk * kChunk);
-        if (!spans.empty() && begin <= spans.back().end + kReadThroughGap) {
-            if (end > spans.back().end) {
-                total += static_cast<std::size_t>(end - spans.back().end);
-                spans.back().end = end;
+namespace {
+
+// Lines held whole in the buffer.
+class HeldLines final : public SectionLines {
+  public:
+    explicit HeldLines(std::string_view text) : text_(text) {}
+    void read(const std::function<bool(std::string_view)>& take) override { take(text_); }
+    bool stays() const override { return true; }
+
+  private:
+    std::string_view text_;
+};
+
+}  // namespace
+
+// Lines read back a block at a time, each time they are read.
+class StreamedPageFile::BackLines final : public SectionLines {
+  public:
+    BackLines(const StreamedPageFile& file, std::uint64_t begin, std::uint64_t end)
+        : file_(file), begin_(begin), end_(end) {}
+    void read(const std::function<bool(std::string_view)>& take) override {
+        BackReader back(file_, begin_, end_ - begin_);
+        // Handed on in pieces of at most a block, however whole chunks are read.
+        for (std::string_view piece = back.next(); !piece.empty(); piece = back.next()) {
+            while (!piece.empty()) {
+                const std::size_t n = std::min(piece.size(), file_.block_bytes_);
+                if (!take(piece.substr(0, n))) return;
+                piece.remove_prefix(n);
             }
-        } else {
-            spans.push_back({begin, end, total});
-            total += static_cast<std::size_t>(end - begin);
         }
     }
-    char* buffer = reserve(total);
-    for (const auto& span : spans)
-        read_back(span.begin, buffer + span.at, static_cast<std::size_t>(span.end - span.begin));
 
-    std::vector<ProfileSection> parsed;
-    parsed.reserve(sections.size());
-    for (const SectionId id : sections) {
-        const auto span = std::prev(
-            std::upper_bound(spans.begin(), spans.end(), headers_[id].line_begin,
-                             [](std::uint64_t at, const Span& s) { return at < s.begin; }));
-        const std::string_view body(buffer + span->at + (headers_[id].body_begin - span->begin),
-                                    static_cast<std::size_t>(end_of(id) - headers_[id].body_begin));
-        parsed.push_back(profile::parse_section(body));
+    bool stays() const override { return false; }
+
+  private:
+    const StreamedPageFile& file_;
+    std::uint64_t begin_;
+    std::uint64_t end_;
+};
+
+template <typename F>
+void StreamedPageFile::each_section(std::span<const SectionId> order, F&& f) {
+    // Sections close together are read in one read, widened to whole
+    // checksummed chunks, as long as the read stays this small; a section
+    // bigger than that is read back a block at a time.
+    constexpr std::uint64_t kChunk = ChunkSums::kChunkBytes;
+    const std::uint64_t held = std::uint64_t{kHeldBlocks} * block_bytes_;
+    const auto begin_of = [&](SectionId id) { return headers_[id].body_begin / kChunk * kChunk; };
+    const auto end_at = [&](SectionId id) {
+        return std::min(size_, (end_of(id) + kChunk - 1) / kChunk * kChunk);
+    };
+    for (std::size_t i = 0; i < order.size();) {
+        const std::uint64_t begin = begin_of(order[i]);
+        std::uint64_t end = end_at(order[i]);
+        std::size_t j = i + 1;
+        for (; j < order.size(); ++j) {
+            const std::uint64_t next_end = std::max(end, end_at(order[j]));
+            if (begin_of(order[j]) > end + kReadThroughGap || next_end - begin > held) break;
+            end = next_end;
+        }
+        if (end - begin > held) {
+            BackLines lines(*this, headers_[order[i]].body_begin, end_of(order[i]));
+            f(i, lines);
+        } else {
+            char* buffer = reserve(static_cast<std::size_t>(end - begin));
+            read_back(begin, buffer, static_cast<std::size_t>(end - begin));
+            for (std::size_t k = i; k < j; ++k) {
+                const Header& h = headers_[order[k]];
+                HeldLines lines(
+                    std::string_view(buffer + (h.body_begin - begin),
+                                     static_cast<std::size_t>(end_of(order[k]) - h.body_begin)));
+                f(k, lines);
+            }
+        }
+        i = j;
     }
-    return parsed;
+}
+
+namespace {
+
+std::vector<StreamedPageFile::SectionId> ascending(
+    std::span<const StreamedPageFile::SectionId> sections) {
+    std::vector<StreamedPageFile::SectionId> order(sections.begin(), sections.end());
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    return order;
+}
+
+std::size_t place(const std::vector<StreamedPageFile::SectionId>& order,
+                  StreamedPageFile::SectionId id) {
+    return static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), id) -
+                                    order.begin());
+}
+
+}  // namespace
+
+std::vector<SectionAnswers> StreamedPageFile::load(std::span<const SectionId> sections,
+                                                   std::span<const std::string_view> also_asked) {
+    const auto order = ascending(sections);
+    std::vector<SectionAnswers> answered;
+    answered.reserve(order.size());
+    each_section(
+        order, [&](std::size_t, SectionLines& lines) { answered.emplace_back(lines, also_asked); });
+    std::vector<SectionAnswers> out;
+    out.reserve(sections.size());
+    // A section asked for more than once is copied, and moved the last time.
+    std::vector<std::uint32_t> left(order.size(), 0);
+    for (const SectionId id : sections) ++left[place(order, id)];
+    for (const SectionId id : sections) {
+        const std::size_t at = place(order, id);
+        if (--left[at] == 0)
+            out.push_back(std::move(answered[at]));
+        else
+            out.push_back(answered[at]);
+    }
+    return out;
+}
+
+std::vector<bool> StreamedPageFile::lists_keys(std::span<const SectionId> sections) {
+    const auto order = ascending(sections);
+    std::vector<bool> lists(order.size());
+    each_section(order, [&](std::size_t i, SectionLines& lines) {
+        lists[i] = SectionAnswers::lists_keys(lines);
+    });
+    std::vector<bool> out;
+    out.reserve(sections.size());
+    for (const SectionId id : sections) out.push_back(lists[place(order, id)]);
+    return out;
 }
 
 }  // namespace qel

@@ -13,6 +13,7 @@
 #include "file_system.h"
 #include "header_scan.h"
 #include "profile_section.h"
+#include "section_answers.h"
 #include "section_name.h"
 
 namespace qel {
@@ -20,9 +21,10 @@ namespace qel {
 // A page file read in two passes through one reused buffer, so that memory
 // does not grow with the file. The first pass reads it block by block and
 // indexes where each section header stands; the second reads back only the
-// sections asked for, and what it hands out are views into the buffer. It
-// answers every question as the platform's INI functions answer it (the
-// tests hold it to a reader of the whole text).
+// sections asked for, a block at a time, and keeps of each only what a
+// conversion can be handed (see SectionAnswers). It answers every question
+// as the platform's INI functions answer it (the tests hold it to a reader
+// of the whole text).
 //
 // Every byte read back is checked against a checksum the first pass took,
 // so a conversion never uses a mixture of two versions of the file.
@@ -60,11 +62,16 @@ class StreamedPageFile {
     // key list fetch does not (as the platform does).
     std::optional<SectionId> find(std::string_view wanted, bool trim_name = true) const;
 
-    // Reads the sections back, those next to each other in one read, and
-    // parses them; the result and every view into it stay valid until the
-    // next load. Throws CannotReadFile when the bytes read back are not the
-    // bytes the first pass read (shortened or rewritten since).
-    std::vector<ProfileSection> load(std::span<const SectionId> sections);
+    // Reads the sections back and answers what a conversion asks of each
+    // (see SectionAnswers), `also_asked` the names whose values are wanted
+    // besides; those next to each other are read in one read, a section too
+    // big to hold a block at a time. Throws CannotReadFile when the bytes
+    // read back are not the bytes the first pass read (shortened or
+    // rewritten since).
+    std::vector<SectionAnswers> load(std::span<const SectionId> sections,
+                                     std::span<const std::string_view> also_asked = {});
+    // Whether each section lists any key; reads no further than its first key line.
+    std::vector<bool> lists_keys(std::span<const SectionId> sections);
 
     // Whether the file, read again from its start, holds exactly the bytes
     // the first pass read: tells a rewrite from a change of the file's times
@@ -74,6 +81,10 @@ class StreamedPageFile {
 
   private:
     class BackReader;
+    class BackLines;
+    // Calls f(i, lines) for each section order[i] (ascending, no repeats).
+    template <typename F>
+    void each_section(std::span<const SectionId> order, F&& f);
     // `start`: the bytes already read from the file's start.
     void index(InputFile& file, std::string_view start);
     void add_header(const HeaderScan::Name& name, std::uint64_t line_begin,

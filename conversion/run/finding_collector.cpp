@@ -54,8 +54,7 @@ Finding& FindingCollector::add(FindingKind kind, SectionId id) {
     return f;
 }
 
-std::shared_ptr<const KeptName> FindingCollector::kept_key(std::string_view name) {
-    const KeptName kept(name);
+std::shared_ptr<const KeptName> FindingCollector::kept_key(const KeptName& kept) {
     const auto found = keys_.find(kept.head);
     if (found != keys_.end() && *found->second == kept) return found->second;
     // The map's key views the kept name it maps to, so an entry is replaced whole.
@@ -65,70 +64,39 @@ std::shared_ptr<const KeptName> FindingCollector::kept_key(std::string_view name
     return shared;
 }
 
-void FindingCollector::page_name(SectionId id, const ProfileSection& section) {
+void FindingCollector::page_name(SectionId id, const SectionAnswers& section) {
     check_value(section, id, -1, "PageName");
 }
 
-void FindingCollector::button(SectionId id, const ProfileSection& s) {
-    std::uint32_t key_lines = 0;  // a section's lines are fewer than its bytes, under 1 GiB
-    for (const auto& e : s.entries()) key_lines += e.listed ? 1 : 0;
+void FindingCollector::button(SectionId id, const SectionAnswers& s) {
+    const std::uint32_t key_lines = s.key_lines();
     if (key_lines > kButtonKeys)
         add(FindingKind::KeysPast21, id).keys_ignored =
             key_lines - static_cast<std::uint32_t>(kButtonKeys);
-    // The key at each position, as listed: up to the first empty name.
-    std::vector<const ProfileSection::Entry*> listed;
-    for (const auto& e : s.entries()) {
-        if (!e.listed) continue;
-        if (e.name.empty()) break;
-        listed.push_back(&e);
-    }
     // A lookup by name finds the first line of that name, which need not be
     // the key at this position: its value is the one read, and the one that
-    // may be cut. Each line's name is hashed once, so that the lookups of one
-    // section cost little beside reading it.
-    const auto& entries = s.entries();
-    const ProfileNameHash hash;
-    const ProfileNameEqual equal;
-    hashes_.clear();
-    for (const auto& e : entries) hashes_.push_back(hash(e.name));
+    // may be cut.
     const auto keys = s.key_names();
     for (std::size_t position = 0; position < kButtonKeys && position < keys.size(); ++position) {
         if (position == kUnreadButtonPosition) continue;
-        const ProfileSection::Entry* own = listed[position];
-        // The key list hands over the line's own name unless it cut it short.
-        const bool whole =
-            keys[position].data() == own->name.data() && keys[position].size() == own->name.size();
-        const std::string_view name = trim_profile_blanks(keys[position]);
-        const std::size_t h =
-            whole ? hashes_[static_cast<std::size_t>(own - entries.data())] : hash(name);
-        const ProfileSection::Entry* found = nullptr;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if ((whole && &entries[i] == own) ||
-                (hashes_[i] == h && equal(entries[i].name, name))) {
-                found = &entries[i];
-                break;
-            }
-        }
-        // Unquoting takes two bytes at most: a shorter line holds no cut value.
-        if (found && found->value.size() > kMaxValueBytes)
-            check_value(s, id, static_cast<int>(position), keys[position]);
-        if (found == listed[position]) continue;
+        const SectionAnswers::Listed own = s.listed(position);
+        if (own.value_cut) check_value(s, id, static_cast<int>(position), keys[position]);
+        if (own.found_itself) continue;
         Finding& f = add(FindingKind::ValueShadowed, id);
         f.position = static_cast<int>(position);
-        f.key = kept_key(listed[position]->name);
-        f.name_cut = found == nullptr;
+        f.key = kept_key(KeptName(own.name_head, own.name_size));
+        f.name_cut = !own.found;
     }
 }
 
-void FindingCollector::check_value(const ProfileSection& s, SectionId id, int position,
+void FindingCollector::check_value(const SectionAnswers& s, SectionId id, int position,
                                    std::string_view key) {
-    const auto uncut = s.uncut_value(key);
-    if (!uncut || uncut->size() <= kMaxValueBytes) return;
+    const auto uncut = s.uncut_size(key);
+    if (!uncut || *uncut <= kMaxValueBytes) return;
     Finding& f = add(FindingKind::ValueCut, id);
     f.position = position;
-    f.key = kept_key(key);
-    // A value is part of a page file, which is under 1 GiB.
-    f.value_bytes = static_cast<std::uint32_t>(uncut->size());
+    f.key = kept_key(KeptName(key));
+    f.value_bytes = *uncut;
     f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
 }
 
@@ -182,7 +150,7 @@ void FindingCollector::each_candidate(F&& f) const {
 
 bool FindingCollector::lists_keys(SectionId id) {
     const SectionId ids[] = {id};
-    return !file_.load(ids)[0].key_names().empty();
+    return file_.lists_keys(ids)[0];
 }
 
 // A button section that lists no keys holds nothing a conversion could carry over.
@@ -192,9 +160,8 @@ void FindingCollector::keep_those_with_keys(std::vector<Candidate>& candidates) 
     std::vector<std::size_t> batch_at;
     const auto check = [&] {
         throw_if_stop_requested();
-        const auto parsed = file_.load(batch);
-        for (std::size_t i = 0; i < parsed.size(); ++i)
-            keep[batch_at[i]] = !parsed[i].key_names().empty();
+        const auto lists = file_.lists_keys(batch);
+        for (std::size_t i = 0; i < lists.size(); ++i) keep[batch_at[i]] = lists[i];
         batch.clear();
         batch_at.clear();
     };

@@ -24,9 +24,9 @@ class FindingCollector {
     explicit FindingCollector(StreamedPageFile& file) : file_(file) {}
 
     // A page section whose PageName was read.
-    void page_name(SectionId id, const ProfileSection& section);
+    void page_name(SectionId id, const SectionAnswers& section);
     // A button section converted.
-    void button(SectionId id, const ProfileSection& section);
+    void button(SectionId id, const SectionAnswers& section);
     // The next list of buttons (the static page's first, then numbered page
     // p's) ended at the section `end_section`, numbered as many as it converted.
     void list_end(int converted, std::string end_section, ListEnd why);
@@ -37,17 +37,16 @@ class FindingCollector {
 
   private:
     struct Candidate;
-    void check_value(const ProfileSection& s, SectionId id, int position, std::string_view key);
+    void check_value(const SectionAnswers& s, SectionId id, int position, std::string_view key);
     Finding& add(FindingKind kind, SectionId id);
     template <typename F>
     void each_candidate(F&& f) const;
     static constexpr std::uint8_t kStaticList = 0;
     void keep_those_with_keys(std::vector<Candidate>& candidates);
     bool lists_keys(SectionId id);
-    std::shared_ptr<const KeptName> kept_key(std::string_view name);
+    std::shared_ptr<const KeptName> kept_key(const KeptName& kept);
 
     StreamedPageFile& file_;
-    std::vector<std::size_t> hashes_;  // of one button section's line names
     // Every key name a finding holds, once; by the name's kept bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const KeptName>> keys_;
     Findings findings_;

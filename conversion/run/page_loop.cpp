@@ -1,6 +1,7 @@
 #include "page_loop.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "button_section.h"
@@ -10,6 +11,11 @@
 #include "streamed_page_file.h"
 
 namespace qel {
+namespace {
+
+constexpr std::string_view kPageNameKey = "PageName";
+
+}  // namespace
 
 ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
     FindingCollector findings(file);
@@ -24,9 +30,10 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
         const auto id = file.find(section);
         if (!id) return {};
         const StreamedPageFile::SectionId one[] = {*id};
-        const auto parsed = file.load(one);
+        const std::string_view asked[] = {kPageNameKey};
+        const auto parsed = file.load(one, asked);
         findings.page_name(*id, parsed[0]);
-        const auto value = parsed[0].value("PageName");
+        const auto value = parsed[0].value(kPageNameKey);
         why = value ? ListEnd::EmptyPageName : ListEnd::NoPageName;
         // Copied: the next load reuses the bytes it points into.
         return std::string(value.value_or(""));

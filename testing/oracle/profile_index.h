@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profile_section.h"
+#include "whole_section.h"
 
 namespace qel {
 

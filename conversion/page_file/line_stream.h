@@ -1,0 +1,196 @@
+#pragma once
+// A section's lines taken as they stream past in pieces of any size, so that
+// a line of hundreds of megabytes is never held: of each line only the start
+// of its name and of its value and their whole lengths are kept.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "profile_lines.h"
+
+namespace qel::profile {
+
+// A name or a value as its line streams past, trimmed and ended at its first
+// zero byte as the platform's INI functions take it (the same text as
+// until_zero(trim_profile_blanks(part)) of the whole part): its length, and
+// at most its first `cap` bytes.
+class StreamedPart {
+  public:
+    void reset(std::size_t cap) {
+        head_.clear();
+        view_ = {};
+        copied_ = false;
+        cap_ = cap;
+        size_ = 0;
+        trimmed_ = 0;
+        started_ = false;
+        zero_ = false;
+    }
+
+    void feed(std::string_view s) {
+        if (zero_) return;
+        if (!started_) {
+            std::size_t b = 0;
+            while (b < s.size() && is_blank(s[b])) ++b;
+            s.remove_prefix(b);
+            if (s.empty()) return;
+            started_ = true;
+            first_ = s.front();
+        }
+        if (const void* z = std::memchr(s.data(), '\0', s.size())) {
+            s = s.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - s.data()));
+            zero_ = true;  // the blanks before a zero stay: the trim came first
+        }
+        const std::size_t kept = copied_ ? head_.size() : view_.size();
+        const std::string_view keep = s.substr(0, cap_ - std::min(cap_, kept));
+        if (copied_)
+            head_.append(keep);
+        else
+            view_ = keep;  // the first piece: a part gets one feed from each piece
+        size_ += s.size();
+        if (s.empty()) return;
+        last_ = s.back();
+        std::size_t e = s.size();
+        while (e > 0 && is_blank(s[e - 1])) --e;
+        if (e > 0) {
+            trimmed_ = size_ - (s.size() - e);
+            last_kept_ = s[e - 1];
+        }
+    }
+
+    // Copies what is kept of the part out of the piece, before the piece is
+    // gone and the part goes on in the next.
+    void hold() {
+        if (copied_) return;
+        head_.assign(view_);
+        view_ = {};
+        copied_ = true;
+    }
+
+    // Whether the part holds anything but blanks (a zero byte counts).
+    bool started() const { return started_; }
+    // Its first byte, when started.
+    char first() const { return first_; }
+    std::uint64_t size() const { return zero_ ? size_ : trimmed_; }
+    // Its last byte, when its size is not zero.
+    char back() const { return zero_ ? last_ : last_kept_; }
+    // Its first `cap` bytes at most: a view into the piece it came in, or
+    // into the part once held.
+    std::string_view head() const {
+        const std::string_view kept = copied_ ? std::string_view(head_) : view_;
+        return kept.substr(0,
+                           static_cast<std::size_t>(std::min<std::uint64_t>(kept.size(), size())));
+    }
+
+  private:
+    std::string head_;
+    std::string_view view_;
+    bool copied_ = false;  // the kept bytes are in head_, not view_
+    std::size_t cap_ = 0;
+    std::uint64_t size_ = 0;     // from the first byte that is no blank, up to a zero
+    std::uint64_t trimmed_ = 0;  // the same without the blanks at its end
+    bool started_ = false;
+    bool zero_ = false;
+    char first_ = 0;
+    char last_ = 0;
+    char last_kept_ = 0;
+};
+
+// A line that is not blank: `index` counts every line of the section, blank
+// ones too, so that two readings of one section number its lines alike.
+struct StreamedLine {
+    std::uint64_t index;
+    const StreamedPart& name;
+    bool has_equals;
+    const StreamedPart& value;  // fed only when the reader asked for it
+
+    bool comment() const { return name.started() && name.first() == ';'; }
+    bool listed() const { return has_equals && !comment(); }
+};
+
+// Cuts the pieces it is fed into lines and hands each line that is not blank
+// to the reader, which answers three questions:
+//   std::size_t name_cap()                 how much of the next line's name to keep;
+//   std::size_t value_cap(const StreamedPart& name)
+//                                          how much of the value after that name to
+//                                          keep (0: the value is not wanted at all);
+//   bool line(const StreamedLine&)         false when it needs no more lines.
+// CR, LF and CRLF end lines; a CRLF counts as two line ends, with a blank
+// line between them that no reader sees.
+template <typename Reader>
+class LineStream {
+  public:
+    // `pieces_stay`: every piece fed stays where it is until the reader is
+    // done, so a line's parts are never copied out of it.
+    LineStream(Reader& reader, bool pieces_stay) : reader_(reader), pieces_stay_(pieces_stay) {
+        start_line();
+    }
+
+    // False once the reader needs no more lines.
+    bool feed(std::string_view piece) {
+        LineEnds ends(piece.data(), piece.size());
+        std::size_t pos = 0;
+        while (pos < piece.size()) {
+            const std::size_t stop = ends.next(pos);
+            segment(piece.substr(pos, stop - pos));
+            if (stop == piece.size()) break;  // the line goes on in the next piece
+            if (!end_line()) return false;
+            pos = stop + 1;
+        }
+        if (!pieces_stay_) {
+            name_.hold();
+            if (value_wanted_) value_.hold();
+        }
+        return true;
+    }
+    // The last line, which needs no line end.
+    void finish() { end_line(); }
+
+  private:
+    void start_line() {
+        name_.reset(reader_.name_cap());
+        has_equals_ = false;
+        value_wanted_ = false;
+    }
+
+    void segment(std::string_view s) {
+        if (!has_equals_) {
+            const void* eq = std::memchr(s.data(), '=', s.size());
+            if (eq == nullptr) {
+                name_.feed(s);
+                return;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(eq) - s.data());
+            name_.feed(s.substr(0, at));
+            has_equals_ = true;
+            const std::size_t cap = reader_.value_cap(name_);
+            value_wanted_ = cap > 0;
+            value_.reset(cap);
+            s.remove_prefix(at + 1);
+        }
+        if (value_wanted_) value_.feed(s);
+    }
+
+    bool end_line() {
+        ++index_;
+        // A blank line leaves the parts as they were, and the reader unasked.
+        if (!name_.started() && !has_equals_) return true;
+        if (!has_equals_) value_.reset(0);
+        const bool more = reader_.line(StreamedLine{index_ - 1, name_, has_equals_, value_});
+        start_line();
+        return more;
+    }
+
+    Reader& reader_;
+    bool pieces_stay_;
+    StreamedPart name_;
+    StreamedPart value_;
+    bool has_equals_ = false;
+    bool value_wanted_ = false;
+    std::uint64_t index_ = 0;
+};
+
+}  // namespace qel::profile

@@ -1,0 +1,443 @@
+#include "section_answers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+#include "line_stream.h"
+#include "page_file_limits.h"
+#include "profile_section.h"
+#include "section_name.h"
+
+namespace qel {
+namespace {
+
+using profile::LineStream;
+using profile::StreamedLine;
+using profile::StreamedPart;
+
+// What the key list holds of the names before its cut.
+constexpr std::size_t kKeyListKept = kKeyListBufferBytes - 2;
+// Lines held as they are read, to answer lookups without a second reading.
+constexpr std::size_t kSeenLinesHeld = 32;
+static_assert(kSeenLinesHeld < SectionAnswers::kNotSeen);
+// What the names of a button section and their values commonly take.
+constexpr std::size_t kBytesReserved = 256;
+// Of a value, what unquoting and the cut look at: a quote at each end, and
+// the byte after the cut that tells whether a double-byte character ends there.
+constexpr std::size_t kValueHeadBytes = kMaxValueBytes + 2;
+
+// Feeds the lines to `reader` until it needs no more.
+template <typename Reader>
+void read_lines(SectionLines& lines, Reader& reader) {
+    LineStream<Reader> stream(reader, lines.stays());
+    bool more = true;
+    lines.read([&](std::string_view piece) { return more = stream.feed(piece); });
+    if (more) stream.finish();
+}
+
+// Whether the first line that lists a key has a name: an empty one ends the
+// key list before it begins.
+class FirstKey {
+  public:
+    static std::size_t name_cap() { return 0; }
+    static std::size_t value_cap(const StreamedPart&) { return 0; }
+    bool line(const StreamedLine& l) {
+        if (!l.listed()) return true;
+        lists_keys = l.name.size() > 0;
+        return false;
+    }
+    bool lists_keys = false;
+};
+
+// A hash that names equal by ProfileNameEqual share: their bytes differ at
+// most in the case of ASCII letters. It looks at a few bytes only, since a
+// section's names are mostly told apart by their length and their end.
+std::size_t name_hash(std::string_view name) {
+    const std::size_t n = name.size();
+    if (n == 0) return 0;
+    const auto at = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(fold_ascii(name[i])));
+    };
+    return n * 0x9E3779B1u ^ at(n - 1) ^ at(0) << 8 ^ at(n / 2) << 16 ^
+           (n >= 2 ? at(n - 2) : 0) << 24;
+}
+
+}  // namespace
+
+// A line among the first of the section, held whole as far as a lookup can
+// match it, with the start of its value: most sections answer every lookup
+// from these, and are read once.
+struct SectionAnswers::Seen {
+    std::uint64_t line;
+    std::string_view name;  // whole when name_whole
+    std::uint64_t name_size;
+    bool name_whole;
+    std::size_t hash;
+    bool has_value;
+    std::string_view value;  // its first kValueHeadBytes
+    std::uint64_t value_size;
+    char first;
+    char last;
+};
+
+// The listed names, each kept as far as the key list could hold it, and at
+// least its first kKeptNameBytes among the first kButtonKeys; the rest only
+// counted. The first kSeenLinesHeld lines are held besides.
+class SectionAnswers::KeyListPass {
+  public:
+    // `copy`: the pieces are gone once read, so what is held of a line is
+    // copied into `scratch`, which has room for all of it.
+    KeyListPass(SectionAnswers& a, bool copy, std::string& scratch, std::vector<Seen>& seen)
+        : a_(a), copy_(copy), scratch_(scratch), seen_(seen) {}
+
+    std::size_t name_cap() {
+        key_cap_ = 0;
+        if (!ended_ && kept_ < kKeyListKept) {
+            const auto room = static_cast<std::size_t>(kKeyListKept - kept_);
+            key_cap_ = a_.keys_.size() < kButtonKeys ? std::max(room, kKeptNameBytes) : room;
+        }
+        return seeing() ? std::max(key_cap_, kKeyListKept) : key_cap_;
+    }
+    std::size_t value_cap(const StreamedPart&) const { return seeing() ? kValueHeadBytes : 0; }
+
+    bool line(const StreamedLine& l) {
+        ++lines_;
+        std::uint8_t seen_line = kNotSeen;
+        if (seeing()) {
+            seen_line = static_cast<std::uint8_t>(seen_.size());
+            see(l);
+        }
+        if (!l.listed()) return true;
+        ++a_.key_lines_;
+        if (ended_) return true;
+        const std::uint64_t size = l.name.size();
+        if (size == 0) {  // an empty name ends the key list
+            ended_ = true;
+            return true;
+        }
+        a_.key_list_bytes_ += size + 1;
+        if (kept_ < kKeyListKept) {
+            const std::string_view head = l.name.head().substr(0, key_cap_);
+            a_.keys_.push_back({static_cast<std::uint32_t>(a_.bytes_.size()),
+                                static_cast<std::uint32_t>(head.size()),
+                                static_cast<std::uint32_t>(size), l.index, seen_line});
+            a_.bytes_.append(head);
+        }
+        kept_ += size + 1;
+        return true;
+    }
+
+    // Lines that are not blank.
+    std::uint64_t lines() const { return lines_; }
+
+  private:
+    bool seeing() const { return seen_.size() < kSeenLinesHeld; }
+
+    void see(const StreamedLine& l) {
+        Seen s{};
+        s.line = l.index;
+        s.name = keep(l.name.head());
+        s.name_size = l.name.size();
+        s.name_whole = s.name.size() == l.name.size();
+        s.hash = name_hash(s.name);
+        s.has_value = l.has_equals;
+        if (l.has_equals) {
+            s.value = keep(l.value.head());
+            s.value_size = l.value.size();
+            if (s.value_size > 0) {
+                s.first = l.value.first();
+                s.last = l.value.back();
+            }
+        }
+        seen_.push_back(s);
+    }
+
+    std::string_view keep(std::string_view bytes) {
+        if (!copy_) return bytes;
+        const std::size_t at = scratch_.size();
+        scratch_.append(bytes);
+        return std::string_view(scratch_).substr(at);
+    }
+
+    SectionAnswers& a_;
+    bool copy_;
+    std::string& scratch_;
+    std::vector<Seen>& seen_;
+    bool ended_ = false;
+    std::uint64_t kept_ = 0;
+    std::size_t key_cap_ = 0;
+    std::uint64_t lines_ = 0;
+};
+
+// Finds the first line of each name still sought; ends as soon as every one is found.
+class SectionAnswers::LookupPass {
+  public:
+    LookupPass(SectionAnswers& a, std::vector<std::size_t> sought, std::size_t longest)
+        : a_(a), sought_(std::move(sought)), longest_(longest) {}
+
+    std::size_t name_cap() const { return longest_; }
+    std::size_t value_cap(const StreamedPart& name) { return match(name) ? kValueHeadBytes : 0; }
+
+    bool line(const StreamedLine& l) {
+        if (!l.has_equals) match(l.name);  // else matched when its '=' came
+        if (hits_.empty()) return true;
+        for (const std::size_t i : hits_) {
+            a_.resolve(a_.lookups_[i], l.index, l.has_equals, l.value.head(), l.value.size(),
+                       l.value.size() > 0 ? l.value.first() : '\0',
+                       l.value.size() > 0 ? l.value.back() : '\0');
+            ++found_;
+        }
+        return found_ < sought_.size();
+    }
+
+  private:
+    bool match(const StreamedPart& name) {
+        hits_.clear();
+        if (name.size() > longest_) return false;
+        const std::string_view head = name.head();
+        std::size_t hash = 0;
+        bool hashed = false;
+        const ProfileNameEqual equal;
+        for (const std::size_t i : sought_) {
+            const Lookup& lk = a_.lookups_[i];
+            if (lk.found || lk.name_size != head.size()) continue;
+            if (!hashed) {
+                hash = name_hash(head);
+                hashed = true;
+            }
+            if (lk.hash == hash && equal(head, a_.bytes(lk.name_at, lk.name_size)))
+                hits_.push_back(i);
+        }
+        return !hits_.empty();
+    }
+
+    SectionAnswers& a_;
+    std::vector<std::size_t> sought_;
+    std::size_t longest_;
+    std::vector<std::size_t> hits_;  // the lookups the current line answers
+    std::size_t found_ = 0;
+};
+
+void SectionAnswers::resolve(Lookup& lk, std::uint64_t line, bool has_value, std::string_view head,
+                             std::uint64_t size, char first, char last) {
+    lk.found = true;
+    lk.line = line;
+    lk.value_at = static_cast<std::uint32_t>(bytes_.size());
+    if (!has_value) return;  // a bare line reads as an empty value
+    const bool quoted = size >= 2 && (first == '"' || first == '\'') && last == first;
+    const std::uint64_t uncut = quoted ? size - 2 : size;
+    const std::string_view inside =
+        quoted ? head.substr(
+                     1, static_cast<std::size_t>(std::min<std::uint64_t>(head.size() - 1, uncut)))
+               : head;
+    const std::string_view cut = cut_profile_value(inside);
+    bytes_.append(cut);
+    lk.value_size = static_cast<std::uint32_t>(cut.size());
+    // A value is part of a page file, which is under 1 GiB.
+    lk.uncut_size = static_cast<std::uint32_t>(uncut);
+}
+
+namespace {
+
+// The first line of each name among those held, found by its hash: most
+// sections are a button's 21 lines, and each of its 21 names is looked up.
+class SeenTable {
+  public:
+    static constexpr std::size_t kSlots = 2 * kSeenLinesHeld;
+    SeenTable() { slots_.fill(kEmpty); }
+    template <typename Same>
+    void add(std::uint8_t seen, std::size_t hash, Same&& same) {
+        for (std::size_t slot = hash % kSlots;; slot = (slot + 1) % kSlots) {
+            if (slots_[slot] == kEmpty) {
+                slots_[slot] = seen;
+                return;
+            }
+            if (same(slots_[slot])) return;  // a later line of a name already held
+        }
+    }
+    // The held line that `same` accepts, or kEmpty.
+    template <typename Same>
+    std::uint8_t find(std::size_t hash, Same&& same) const {
+        for (std::size_t slot = hash % kSlots; slots_[slot] != kEmpty; slot = (slot + 1) % kSlots)
+            if (same(slots_[slot])) return slots_[slot];
+        return kEmpty;
+    }
+    static constexpr std::uint8_t kEmpty = SectionAnswers::kNotSeen;
+
+  private:
+    std::array<std::uint8_t, kSlots> slots_;
+};
+
+}  // namespace
+
+SectionAnswers::SectionAnswers(SectionLines& lines, std::span<const std::string_view> also_asked) {
+    // Reused from section to section: a page file has thousands of sections.
+    thread_local std::string scratch;
+    thread_local std::vector<Seen> seen;
+    seen.clear();
+    const bool copy = !lines.stays();
+    if (copy) {
+        scratch.clear();
+        scratch.reserve(kSeenLinesHeld * (kKeyListKept + kValueHeadBytes));  // never moves
+    }
+    bytes_.reserve(kBytesReserved);
+    keys_.reserve(kButtonKeys);
+    KeyListPass keys(*this, copy, scratch, seen);
+    read_lines(lines, keys);
+
+    std::size_t asked_bytes = 0;
+    for (const std::string_view name : also_asked) asked_bytes += name.size();
+    // Room for the values too: they are at most what the held lines hold,
+    // and the values of lines further down are rare.
+    std::size_t seen_values = 0;
+    for (const Seen& line : seen) seen_values += line.value.size();
+    bytes_.reserve(bytes_.size() + asked_bytes + seen_values);
+    const auto names = key_names();  // views into bytes_, which must not grow before they are used
+    lookups_.reserve(std::min(names.size(), kButtonKeys) + also_asked.size());
+    for (std::size_t p = 0; p < names.size() && p < kButtonKeys; ++p) {
+        const std::string_view name = trim_profile_blanks(names[p]);
+        const Key& k = keys_[p];
+        // The line's own name, its hash already taken: a lookup by it ends at
+        // that line at the latest.
+        const bool own = k.seen != kNotSeen && name.size() == k.size;
+        lookups_.push_back({static_cast<std::uint32_t>(name.data() - bytes_.data()),
+                            static_cast<std::uint32_t>(name.size()),
+                            own ? seen[k.seen].hash : name_hash(name)});
+        if (own) lookups_.back().own = k.seen;
+    }
+    positions_ = lookups_.size();
+    for (std::string_view name : also_asked) {
+        name = trim_profile_blanks(name);
+        lookups_.push_back({static_cast<std::uint32_t>(bytes_.size()),
+                            static_cast<std::uint32_t>(name.size()), name_hash(name)});
+        bytes_.append(name);
+    }
+
+    // First from the lines held; what they cannot answer, from a second reading.
+    const ProfileNameEqual equal;
+    SeenTable table;
+    bool all_whole = true;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
+        all_whole = all_whole && s.name_whole;
+        if (!s.name_whole) continue;
+        table.add(static_cast<std::uint8_t>(i), s.hash, [&](std::uint8_t other) {
+            const Seen& o = seen[other];
+            return o.hash == s.hash && o.name_size == s.name_size && equal(o.name, s.name);
+        });
+    }
+    const bool all_seen = keys.lines() <= seen.size();
+    std::vector<std::size_t> sought;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < lookups_.size(); ++i) {
+        Lookup& lk = lookups_[i];
+        const std::string_view name = bytes(lk.name_at, lk.name_size);
+        // A held name cut short might be this one: only the whole reading tells.
+        bool undecided = !all_seen || !all_whole;
+        const std::uint8_t at = table.find(lk.hash, [&](std::uint8_t other) {
+            const Seen& o = seen[other];
+            return other == lk.own ||
+                   (o.hash == lk.hash && o.name_size == lk.name_size && equal(o.name, name));
+        });
+        if (at != SeenTable::kEmpty) {
+            const Seen& s = seen[at];
+            resolve(lk, s.line, s.has_value, s.value, s.value_size, s.first, s.last);
+            continue;
+        }
+        if (!undecided) continue;  // no line has the name
+        sought.push_back(i);
+        longest = std::max<std::size_t>(longest, lk.name_size);
+    }
+    if (sought.empty()) return;
+    LookupPass lookup(*this, std::move(sought), longest);
+    read_lines(lines, lookup);
+}
+
+bool SectionAnswers::lists_keys(SectionLines& lines) {
+    FirstKey first;
+    read_lines(lines, first);
+    return first.lists_keys;
+}
+
+std::string_view SectionAnswers::bytes(std::uint32_t at, std::uint64_t size) const {
+    return std::string_view(bytes_).substr(at, static_cast<std::size_t>(size));
+}
+
+std::vector<std::string_view> SectionAnswers::key_names() const {
+    std::vector<std::string_view> names;
+    names.reserve(keys_.size());
+    // The platform hands the names over as one buffer of zero-terminated
+    // names closed by one more zero; what does not fit is cut at 16382 bytes.
+    if (key_list_bytes_ + 1 <= kKeyListBufferBytes) {
+        for (const Key& k : keys_) names.push_back(bytes(k.at, k.size));
+        return names;
+    }
+    std::uint64_t kept = 0;
+    for (const Key& k : keys_) {
+        if (kept >= kKeyListKept) break;
+        const std::uint64_t room = kKeyListKept - kept;
+        if (k.size >= room) {
+            names.push_back(bytes(k.at, room));
+            break;
+        }
+        names.push_back(bytes(k.at, k.size));
+        kept += k.size + 1;
+    }
+    return names;
+}
+
+std::size_t SectionAnswers::lookup_of(std::string_view key) const {
+    // A name from key_names() is found by where it stands, without comparing
+    // it: the key list's lookups come first, in the order their names stand,
+    // and they are mostly asked for in that order.
+    const auto stands_at = [&](std::size_t i) {
+        return key.data() == bytes_.data() + lookups_[i].name_at &&
+               key.size() == lookups_[i].name_size;
+    };
+    for (const std::size_t i : {next_, next_ - 1})  // the next, or the last once more
+        if (i < positions_ && stands_at(i)) {
+            next_ = i + 1;
+            return i;
+        }
+    key = trim_profile_blanks(key);
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const auto where = reinterpret_cast<std::uintptr_t>(key.data());
+    if (where >= base && where < base + bytes_.size()) {
+        const auto first = lookups_.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(positions_);
+        const auto it =
+            std::lower_bound(first, last, where - base,
+                             [](const Lookup& lk, std::uintptr_t at) { return lk.name_at < at; });
+        if (it != last && it->name_at == where - base && it->name_size == key.size())
+            return static_cast<std::size_t>(it - first);
+    }
+    const ProfileNameEqual equal;
+    for (std::size_t i = 0; i < lookups_.size(); ++i)
+        if (lookups_[i].name_size == key.size() &&
+            equal(bytes(lookups_[i].name_at, lookups_[i].name_size), key))
+            return i;
+    throw std::logic_error("a value was asked of a section that was not read for it");
+}
+
+std::optional<std::string_view> SectionAnswers::value(std::string_view key) const {
+    const Lookup& lk = lookups_[lookup_of(key)];
+    if (!lk.found) return std::nullopt;
+    return bytes(lk.value_at, lk.value_size);
+}
+
+std::optional<std::uint32_t> SectionAnswers::uncut_size(std::string_view key) const {
+    const Lookup& lk = lookups_[lookup_of(key)];
+    if (!lk.found) return std::nullopt;
+    return lk.uncut_size;
+}
+
+SectionAnswers::Listed SectionAnswers::listed(std::size_t position) const {
+    const Key& k = keys_[position];
+    const Lookup& lk = lookups_[position];
+    return {bytes(k.at, k.kept), k.size, lk.found, lk.found && lk.line == k.line,
+            lk.found && lk.uncut_size > kMaxValueBytes};
+}
+
+}  // namespace qel
