@@ -1,5 +1,5 @@
 // The chosen page file as the run reads it (`readAt`, `check`; see
-// run_module.js), checked against what the file was when it was chosen
+// run_module.js; `release` once the run is done), checked against what the file was when it was chosen
 // (`size`, `lastModified`). Chromium looks at a chosen file again only when
 // it is read or asked: a file deleted since then reads as empty, one
 // rewritten fails, so a short read or a changed stamp is the file gone or
@@ -24,8 +24,15 @@ function failingReader(reason) {
   const fail = () => {
     throw new Error(reason);
   };
-  return { readAt: fail, check: fail };
+  return { readAt: fail, check: fail, release: () => {} };
 }
+
+// The buffer of the last file read whole, kept for the next run when it is
+// large enough: a buffer let go is freed only when the browser collects it,
+// which it may put off for several runs, so that the renderer's peak would
+// grow by the file's size each run until then. Kept, it holds the largest
+// file converted since the page opened.
+let spareBuffer = null;
 
 // The file read whole before the run, streamed into one buffer of its size:
 // the run's two passes then read memory. The bytes come while nothing waits
@@ -34,11 +41,15 @@ function failingReader(reason) {
 // no room for the file.
 async function wholeFileReader(file, size, lastModified) {
   const check = stampCheck(file, size, lastModified);
-  let buffer;
-  try {
-    buffer = new ArrayBuffer(size);
-  } catch {
-    return null;
+  let buffer = spareBuffer;
+  spareBuffer = null;
+  if (!buffer || buffer.byteLength < size) {
+    buffer = null; // the old one goes before the new one comes
+    try {
+      buffer = new ArrayBuffer(size);
+    } catch {
+      return null;
+    }
   }
   let at = 0;
   try {
@@ -55,8 +66,12 @@ async function wholeFileReader(file, size, lastModified) {
     return failingReader(pageText.fileUnreadable);
   }
   if (at !== size) return failingReader(pageText.fileChanged);
-  const bytes = new Uint8Array(buffer);
-  return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check };
+  const bytes = new Uint8Array(buffer, 0, size);
+  return {
+    readAt: (offset, length) => bytes.subarray(offset, offset + length),
+    check,
+    release: () => (spareBuffer = buffer),
+  };
 }
 
 // The file read in slices of sliceBytes as the run asks, each slice once per pass.
@@ -84,7 +99,7 @@ function sliceReader(file, size, lastModified) {
     }
     return held.subarray(offset - heldAt, offset - heldAt + want);
   };
-  return { readAt, check };
+  return { readAt, check, release: () => {} };
 }
 
 // Whole when the browser has room for it, else in slices. A file already

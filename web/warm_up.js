@@ -11,17 +11,29 @@
 function warmUpPageFile() {
   let seed = 20261216;
   const next = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8;
-  const bytes = [];
-  const ascii = (text) => {
-    for (let i = 0; i < text.length; ++i) bytes.push(text.charCodeAt(i));
+  // Written straight into bytes: an array of numbers would cost the
+  // renderer several times the file.
+  let bytes = new Uint8Array(1024 * 1024);
+  let length = 0;
+  const put = (byte) => {
+    if (length === bytes.length) {
+      const grown = new Uint8Array(2 * bytes.length);
+      grown.set(bytes);
+      bytes = grown;
+    }
+    bytes[length++] = byte;
   };
-  const text = (length) => {
-    for (let i = 0; i < length; ++i) {
-      if (next() % 3 === 0 && i + 1 < length) {
-        bytes.push(0x83, 0x40 + (next() % 0x3f)); // katakana
+  const ascii = (text) => {
+    for (let i = 0; i < text.length; ++i) put(text.charCodeAt(i));
+  };
+  const text = (count) => {
+    for (let i = 0; i < count; ++i) {
+      if (next() % 3 === 0 && i + 1 < count) {
+        put(0x83); // katakana
+        put(0x40 + (next() % 0x3f));
         ++i;
       } else {
-        bytes.push(0x61 + (next() % 26));
+        put(0x61 + (next() % 26));
       }
     }
   };
@@ -44,7 +56,7 @@ function warmUpPageFile() {
     ascii("\r\n");
     for (let b = 0; b < 51; ++b) button(`Page${page}Button${b}`);
   }
-  return new Uint8Array(bytes);
+  return bytes.subarray(0, length);
 }
 
 // Three runs of it (about 0.1 s here), their results dropped.

@@ -142,6 +142,7 @@ async function convertChosen({ file, size, lastModified, run }) {
     console.error(error);
     result = { ok: false, message: pageText.moduleFault, findings: [] };
   } finally {
+    chosen.release();
     if (!result || !result.ok) output.discard();
   }
   // The lines as one text (see page.js): tens of thousands of strings would
