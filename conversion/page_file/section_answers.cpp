@@ -365,8 +365,11 @@ std::string_view SectionAnswers::bytes(std::uint32_t at, std::uint64_t size) con
     return std::string_view(bytes_).substr(at, static_cast<std::size_t>(size));
 }
 
-std::vector<std::string_view> SectionAnswers::key_names() const {
-    std::vector<std::string_view> names;
+std::span<const std::string_view> SectionAnswers::key_names() const {
+    if (key_names_of_ == bytes_.data()) return key_names_;
+    key_names_of_ = bytes_.data();
+    std::vector<std::string_view>& names = key_names_;
+    names.clear();
     names.reserve(keys_.size());
     // The platform hands the names over as one buffer of zero-terminated
     // names closed by one more zero; what does not fit is cut at 16382 bytes.

@@ -39,7 +39,7 @@ class SectionAnswers {
 
     // Key names in file order, duplicates kept, cut as the platform's
     // fixed-size key list buffer cuts them; views into this object.
-    std::vector<std::string_view> key_names() const;
+    std::span<const std::string_view> key_names() const;
     // The value of the first line with that name, unquoted and cut to
     // kMaxValueBytes; nullopt when no line has that name. `key` is one of the
     // first kButtonKeys names of the key list or a name asked for besides;
@@ -100,8 +100,11 @@ class SectionAnswers {
     std::uint64_t key_list_bytes_ =
         0;  // every listed name up to the first empty one, with its zero
     std::uint32_t key_lines_ = 0;
-    std::vector<Lookup> lookups_;   // the key list's first kButtonKeys, then those asked besides
-    std::size_t positions_ = 0;     // lookups of the key list's names
+    std::vector<Lookup> lookups_;  // the key list's first kButtonKeys, then those asked besides
+    std::size_t positions_ = 0;    // lookups of the key list's names
+    // key_names(), built once for the bytes_ it views (a copy builds its own).
+    mutable std::vector<std::string_view> key_names_;
+    mutable const char* key_names_of_ = nullptr;
     mutable std::size_t next_ = 0;  // where lookup_of looks first
 };
 
