@@ -3,11 +3,10 @@
 // headers and entries: the one place that knows it, for the streamed reader
 // and for the whole-text reader the tests hold it to.
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "byte_search.h"
 #include "profile_section.h"
 #include "shift_jis.h"
 
@@ -19,29 +18,20 @@ inline bool is_blank(char c) {
 
 inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-// The next CR or LF at or after `from` in base[0, end), or `end`. Found with
-// memchr, since a page file can hold lines of many megabytes; the last hits
-// are kept, so a block of short lines is scanned once, not once a line.
+// The next CR or LF at or after `from` in base[0, end), or `end`. A page
+// file can hold lines of many megabytes, and blocks of short ones: each byte
+// is looked at once, many at a time.
 class LineEnds {
   public:
     LineEnds(const char* base, std::size_t end) : base_(base), end_(end) {}
-    std::size_t next(std::size_t from) {
-        if (lf_ < from || lf_ == kUnknown) lf_ = find('\n', from);
-        if (cr_ < from || cr_ == kUnknown) cr_ = find('\r', from);
-        return std::min(lf_, cr_);
+    std::size_t next(std::size_t from) const {
+        if (from >= end_) return end_;
+        return from + find_line_end(base_ + from, end_ - from);
     }
 
   private:
-    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-    std::size_t find(char c, std::size_t from) const {
-        if (from >= end_) return end_;
-        const void* hit = std::memchr(base_ + from, c, end_ - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base_) : end_;
-    }
     const char* base_;
     std::size_t end_;
-    std::size_t lf_ = kUnknown;
-    std::size_t cr_ = kUnknown;
 };
 
 // Calls f(line, start, stop) for every line of text[begin, end); CR, LF and
@@ -61,7 +51,9 @@ void for_each_line(std::string_view text, std::size_t begin, std::size_t end, F&
 
 // A name or value ends at its first zero byte; the line around it is still
 // split at '=' as a whole, so "n\0=3" is the key n with the value 3.
-inline std::string_view until_zero(std::string_view s) { return s.substr(0, s.find('\0')); }
+inline std::string_view until_zero(std::string_view s) {
+    return s.substr(0, find_byte(s.data(), s.size(), '\0'));
+}
 
 // The name of a section header line, or nullopt when the line is no header.
 // The name runs to the last ']' that is not the trail byte of a double-byte character.

@@ -1,0 +1,126 @@
+#pragma once
+// The core's own searches of a page file's bytes: where the next line ends
+// (a CR or an LF, found in one pass) and where a byte first stands, with no
+// call into the C library. They run several times for every line, and the C
+// library is not always fast at them: the memchr Wine gives a Windows
+// program looks at a byte per step, and searching for CR and LF apart reads
+// every byte twice.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qel {
+namespace detail {
+
+// Eight bytes at a time, in any C++: where a byte is CR, the same byte of
+// `w ^ CRs` is zero, and a zero byte is the one whose high bit borrowing
+// one from each byte sets while it was clear.
+inline std::size_t find_line_end_words(const char* p, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t cr = w ^ (kOnes * '\r');
+        const std::uint64_t lf = w ^ (kOnes * '\n');
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    return n;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time where every x86-64 processor can, and a long line
+// sixty-four at a time, with one test for all four.
+inline std::size_t find_line_end_sse2(const char* p, std::size_t n) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto ends_in = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+    };
+    const auto mask = [](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+    };
+    // Most lines are short: the first sixteen bytes alone first.
+    if (n >= 16) {
+        if (const auto hits = mask(ends_in(0)); hits != 0)
+            return static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    std::size_t i = n >= 16 ? 16 : 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = ends_in(i);
+        const __m128i b = ends_in(i + 16);
+        const __m128i c = ends_in(i + 32);
+        const __m128i d = ends_in(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        const std::uint64_t hits = mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+        return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    for (; i + 16 <= n; i += 16) {
+        const int hits = _mm_movemask_epi8(ends_in(i));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+    return i + find_line_end_words(p + i, n - i);
+}
+#endif
+
+inline std::size_t find_byte_words(const char* p, std::size_t n, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t x = w ^ pattern;
+        if (((x - kOnes) & ~x & kHighs) != 0) break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == c) return i;
+    return n;
+}
+
+#if defined(__SSE2__)
+inline std::size_t find_byte_sse2(const char* p, std::size_t n, char c) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+    return i + find_byte_words(p + i, n - i, c);
+}
+#endif
+
+}  // namespace detail
+
+// The offset of the first CR or LF in p[0, n), or n when there is none.
+inline std::size_t find_line_end(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    return detail::find_line_end_sse2(p, n);
+#else
+    return detail::find_line_end_words(p, n);
+#endif
+}
+
+// The offset of the first `c` in p[0, n), or n when there is none.
+inline std::size_t find_byte(const char* p, std::size_t n, char c) {
+#if defined(__SSE2__)
+    return detail::find_byte_sse2(p, n, c);
+#else
+    return detail::find_byte_words(p, n, c);
+#endif
+}
+
+}  // namespace qel
