@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "byte_search.h"
 #include "profile_lines.h"
 
 namespace qel::profile {
@@ -40,8 +40,8 @@ class StreamedPart {
             started_ = true;
             first_ = s.front();
         }
-        if (const void* z = std::memchr(s.data(), '\0', s.size())) {
-            s = s.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - s.data()));
+        if (const std::size_t z = find_byte(s.data(), s.size(), '\0'); z < s.size()) {
+            s = s.substr(0, z);
             zero_ = true;  // the blanks before a zero stay: the trim came first
         }
         const std::size_t kept = copied_ ? head_.size() : view_.size();
@@ -158,12 +158,11 @@ class LineStream {
 
     void segment(std::string_view s) {
         if (!has_equals_) {
-            const void* eq = std::memchr(s.data(), '=', s.size());
-            if (eq == nullptr) {
+            const std::size_t at = find_byte(s.data(), s.size(), '=');
+            if (at == s.size()) {
                 name_.feed(s);
                 return;
             }
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(eq) - s.data());
             name_.feed(s.substr(0, at));
             has_equals_ = true;
             const std::size_t cap = reader_.value_cap(name_);
