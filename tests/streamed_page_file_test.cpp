@@ -372,5 +372,49 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
     EXPECT_EQ(converted(streamed), converted_in_memory(base));
 }
 
+// Names are kept by what each adds to the one before it: every name reads
+// back whole in any order, whether it shares nothing, all of a shorter name,
+// or more bytes than a count of shared bytes can hold.
+TEST(StreamedPageFile, EveryNameReadsBackInAnyOrder) {
+    const std::string long_stem(300, 'L');
+    std::vector<std::string> names;
+    for (int n = 0; n < 3; ++n) {
+        for (int b = 0; b < 12; ++b)
+            names.push_back("Page" + std::to_string(n) + "Button" + std::to_string(b * 7));
+        names.push_back("Page" + std::to_string(n));
+        names.push_back("P");  // all of it shared with the name before
+        names.push_back("Settings");
+        names.push_back(long_stem + std::to_string(n));   // 256 bytes kept, cut
+        names.push_back(long_stem.substr(0, 256) + "x");  // the same 256 bytes kept
+        names.push_back(long_stem.substr(0, 255) + "M");
+        names.push_back("page" + std::to_string(n) + "button1");
+    }
+    std::string text = "k=0\r\n";
+    for (const auto& name : names) text += "[" + name + "]\r\nk=1\r\n";
+    MemoryInputFile file("p.qpd", text);
+    StreamedPageFile streamed(file);
+    const auto n = static_cast<StreamedPageFile::SectionId>(names.size());
+    ASSERT_EQ(streamed.section_count(), n + 1);
+    const auto expect_name = [&](StreamedPageFile::SectionId id) {
+        const std::string& whole = names[id - 1];
+        EXPECT_EQ(streamed.name(id), whole.substr(0, kKeptNameBytes)) << "section " << id;
+        EXPECT_EQ(streamed.name_size(id), whole.size()) << "section " << id;
+    };
+    for (StreamedPageFile::SectionId id = 1; id <= n; ++id) expect_name(id);
+    for (StreamedPageFile::SectionId id = n; id >= 1; --id) expect_name(id);
+    for (StreamedPageFile::SectionId step = 0; step < n; ++step) expect_name(1 + step * 37 % n);
+    EXPECT_EQ(streamed.name(0), "");
+    // A lookup compares names whole: it finds the first copy of each.
+    const auto folded = [](std::string name) {
+        for (char& c : name) c = fold_ascii(c);
+        return name;
+    };
+    for (StreamedPageFile::SectionId id = 1; id <= n; ++id) {
+        StreamedPageFile::SectionId first = 1;
+        while (folded(names[first - 1]) != folded(names[id - 1])) ++first;
+        EXPECT_EQ(streamed.find(names[id - 1]), first) << names[id - 1];
+    }
+}
+
 }  // namespace
 }  // namespace qel

@@ -140,7 +140,15 @@ void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t li
     headers_.push_back(
         {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size),
          static_cast<std::uint32_t>(line_begin), static_cast<std::uint32_t>(body_begin)});
-    names_.append(name.head);
+    const std::string_view head = name.head.substr(0, kept_size(headers_.back().name_size));
+    std::size_t shared = 0;
+    if (id % kNameRestart != 0) {
+        const std::size_t most = std::min({previous_name_.size(), head.size(), std::size_t{255}});
+        while (shared < most && previous_name_[shared] == head[shared]) ++shared;
+    }
+    names_.push_back(static_cast<char>(shared));
+    names_.append(head.substr(shared));
+    previous_name_.assign(head);
     if (name.size > kKeptNameBytes)
         long_names_.push_back({id, static_cast<std::uint32_t>(name.at), name.hash, {}});
 }
@@ -152,6 +160,7 @@ void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t li
 void StreamedPageFile::index(InputFile& file, std::string_view start) {
     const std::string& path = file.path();
     headers_.push_back({0, 0, 0, 0});
+    names_.push_back('\0');  // the unnamed section's entry: no byte shared, none of its own
     enum class Line { Start, InHeader, Other } line = Line::Start;
     // A header line that runs past its block is scanned as it streams past.
     HeaderScan header;
@@ -225,6 +234,7 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     if (line == Line::InHeader) {
         if (const auto name = header.finish()) add_header(*name, line_begin, size_);
     }
+    previous_name_ = {};
     read_long_names();
     build_table();
 }
@@ -246,10 +256,38 @@ const StreamedPageFile::LongName& StreamedPageFile::long_name(SectionId id) cons
                              [](const LongName& n, SectionId i) { return n.id < i; });
 }
 
+void StreamedPageFile::spell_name(SectionId id) const {
+    if (spelled_ && spelled_id_ == id) return;
+    const auto shared_of = [&](const Header& h) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(names_[h.name_begin]));
+    };
+    // Most pieces are a few bytes long: a plain loop, where a block copy
+    // costs more in setting up than in copying.
+    const auto copy = [&](std::size_t to, const Header& from, std::size_t bytes) {
+        const char* piece = names_.data() + from.name_begin + 1;
+        for (std::size_t i = 0; i < bytes; ++i) spelled_name_[to + i] = piece[i];
+    };
+    const Header& h = headers_[id];
+    std::size_t need = shared_of(h);
+    copy(need, h, kept_size(h.name_size) - need);
+    // The shared bytes: the previous name's when it is the one spelled out;
+    // else each byte from the nearest earlier name that holds it, walking
+    // back no further than the last name kept whole.
+    if (!(spelled_ && spelled_id_ + 1 == id))
+        for (SectionId earlier = id; need > 0;) {
+            const Header& e = headers_[--earlier];
+            const std::size_t from = shared_of(e);
+            if (from >= need) continue;
+            copy(from, e, need - from);
+            need = from;
+        }
+    spelled_id_ = id;
+    spelled_ = true;
+}
+
 std::string_view StreamedPageFile::name(SectionId header) const {
-    const Header& h = headers_[header];
-    return std::string_view(names_).substr(h.name_begin,
-                                           std::min<std::size_t>(h.name_size, kKeptNameBytes));
+    spell_name(header);
+    return {spelled_name_, kept_size(headers_[header].name_size)};
 }
 
 SectionKind StreamedPageFile::kind(SectionId header) const {
@@ -264,7 +302,10 @@ std::size_t StreamedPageFile::hash_of(SectionId id) const {
 
 bool StreamedPageFile::same_name(SectionId a, SectionId b) const {
     if (headers_[a].name_size != headers_[b].name_size) return false;
-    if (!ProfileNameEqual{}(name(a), name(b))) return false;
+    char kept_a[kKeptNameBytes];
+    const std::string_view name_a = name(a);
+    std::memcpy(kept_a, name_a.data(), name_a.size());
+    if (!ProfileNameEqual{}(std::string_view(kept_a, name_a.size()), name(b))) return false;
     if (headers_[a].name_size <= kKeptNameBytes) return true;
     const LongName& la = long_name(a);
     const LongName& lb = long_name(b);

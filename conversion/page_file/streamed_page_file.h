@@ -12,6 +12,7 @@
 #include "chunk_sums.h"
 #include "file_system.h"
 #include "header_scan.h"
+#include "page_file_limits.h"
 #include "profile_section.h"
 #include "section_answers.h"
 #include "section_name.h"
@@ -51,6 +52,7 @@ class StreamedPageFile {
     SectionId section_count() const { return static_cast<SectionId>(headers_.size()); }
     // The name as its header spells it, trimmed: its first kKeptNameBytes
     // bytes, and its whole length.
+    // The view stays valid until the next call of name().
     std::string_view name(SectionId header) const;
     std::uint32_t name_size(SectionId header) const { return headers_[header].name_size; }
     // Which section a conversion asks for the whole name spells.
@@ -99,8 +101,15 @@ class StreamedPageFile {
     std::uint64_t end_of(SectionId id) const;
     void read_back(std::uint64_t offset, char* to, std::size_t bytes);
 
+    // The kept bytes of a name: kKeptNameBytes at most.
+    static std::size_t kept_size(std::uint32_t whole) {
+        return whole < kKeptNameBytes ? whole : kKeptNameBytes;
+    }
+    // Writes the kept bytes of name `id` into spelled_name_.
+    void spell_name(SectionId id) const;
+
     struct Header {
-        std::uint32_t name_begin;  // in names_, which hold kKeptNameBytes of it at most
+        std::uint32_t name_begin;  // its entry in names_
         std::uint32_t name_size;   // the whole name's
         std::uint32_t line_begin;  // where the previous section's lines end
         std::uint32_t body_begin;
@@ -121,7 +130,19 @@ class StreamedPageFile {
     std::size_t block_bytes_;
     std::uint64_t size_ = 0;  // what the first pass read
     ChunkSums sums_;          // of what the first pass read
+    // The kept bytes of every name, each after the previous one: how many
+    // leading bytes it shares with the previous name (one byte), then the
+    // rest. Names of the sections of one file share most of their bytes
+    // (Page12Button3, Page12Button4); every kNameRestart-th name is kept
+    // whole, so that any one is spelled out in a few steps.
+    static constexpr SectionId kNameRestart = 16;
     std::string names_;
+    std::string previous_name_;  // while indexing: the last name added
+    // The name last spelled out, which the next one (most often the next
+    // section's) starts from.
+    mutable SectionId spelled_id_ = 0;
+    mutable bool spelled_ = false;
+    mutable char spelled_name_[kKeptNameBytes];
     std::vector<Header> headers_;  // file order; [0] is the unnamed section before the first header
     std::vector<LongName> long_names_;  // by id
     // Open addressing, header index + 1 (0: empty). Only a name's first

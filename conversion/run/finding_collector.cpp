@@ -240,14 +240,14 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     repeated.kind = FindingKind::RepeatedSections;
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
-        const std::string_view name = file_.name(id);
         const bool other = file_.kind(id).family == SectionKind::Other;
         if (!file_.is_first_copy(id)) {
-            if (!other) repeated.sections.add(name, file_.name_size(id));
+            if (!other) repeated.sections.add(file_.name(id), file_.name_size(id));
             continue;
         }
         // The lines before the first header only count when they hold keys.
-        if (other && (id != 0 || lists_keys(id))) unread.sections.add(name, file_.name_size(id));
+        if (other && (id != 0 || lists_keys(id)))
+            unread.sections.add(file_.name(id), file_.name_size(id));
     }
     // Each list's own findings go in after its buttons' findings. They are
     // moved into the report's list as the collector's gives them up, block by
