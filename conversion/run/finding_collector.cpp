@@ -221,6 +221,7 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
         for (; i < candidates.size() && candidates[i].slot == first.slot &&
                candidates[i].list == first.list;
              ++i) {
+            if ((i & 0xFFFF) == 0) throw_if_stop_requested();
             f.sections.add(file_.name(candidates[i].section),
                            file_.name_size(candidates[i].section));
             if (candidates[i].is_button && first.slot != kGap && first.slot != kOver)
