@@ -1,5 +1,5 @@
 // What the page's script calls. The page file stays on the script's side and
-// is read a block at a time through qel_page_file_read_at (see worker.js), so
+// is read a block at a time through qel_page_file_read_at (see chosen_file.js), so
 // the module holds no copy of it; qel.dat goes to the script block by block
 // as the run writes it, so the module holds no copy of that either (its
 // memory never shrinks once grown). The message and the findings stay here

@@ -4,7 +4,8 @@
 // from pressing 変換 until 完了です (the first run of a fresh tab, and the
 // median of all), with the peak memory of the page's renderer process (its
 // VmHWM: the page, its worker and the module) and of the browser process
-// (which holds the chosen file's reads and the download's bytes). Then a page
+// (which passes the chosen file's bytes to the worker, and holds qel.dat for
+// the download where the page cannot write it to the site's storage). Then a page
 // file whose run leaves out tens of thousands of values: how long the page's
 // own thread is held at most while it shows the list (a PerformanceObserver
 // of long tasks). Medians of ROUNDS rounds. Measures only; asserts nothing.
