@@ -124,8 +124,15 @@ async function dataFileOutput(expectedBytes) {
   try {
     const handle = await folder.getFileHandle(outputName, { create: true });
     const access = await handle.createSyncAccessHandle();
-    access.truncate(0);
     lastOutput = outputName;
+    // Chromium before 108 answers truncate (and flush, close) with a promise,
+    // done later: a write meanwhile could be cut off. Such a handle is not used.
+    const truncated = access.truncate(0);
+    if (truncated && typeof truncated.then === "function") {
+      await truncated;
+      await access.close();
+      return memoryOutput(firstBytes);
+    }
     return storedOutput(handle, access, firstBytes);
   } catch {
     return memoryOutput(firstBytes);

@@ -283,6 +283,28 @@ const lacking = [
       self.stoodInTheWay = () => refused;
     },
   ],
+  [
+    "an older browser's storage, which truncates, flushes and closes later: qel.dat is gathered in memory",
+    () => {
+      let refused = 0;
+      for (const name of ["truncate", "flush", "close"]) {
+        const now = FileSystemSyncAccessHandle.prototype[name];
+        FileSystemSyncAccessHandle.prototype[name] = function (...args) {
+          if (name === "truncate") ++refused;
+          return new Promise((resolve, reject) =>
+            setTimeout(() => {
+              try {
+                resolve(now.apply(this, args));
+              } catch (error) {
+                reject(error);
+              }
+            }),
+          );
+        };
+      }
+      self.stoodInTheWay = () => refused;
+    },
+  ],
 ];
 
 test("a browser without room for the page file or storage for qel.dat converts as natively all the same", async () => {
