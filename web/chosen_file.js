@@ -38,9 +38,15 @@ let spareBuffer = null;
 // the run's two passes then read memory. The bytes come while nothing waits
 // on each piece, straight into their place, where reading on demand waits on
 // a round trip per slice and reads the file twice. Null when the browser has
-// no room for the file.
+// no room for the file or cannot stream it into a buffer of the page's own.
 async function wholeFileReader(file, size, lastModified) {
   const check = stampCheck(file, size, lastModified);
+  let reader;
+  try {
+    reader = file.stream().getReader({ mode: "byob" });
+  } catch {
+    return null; // a browser without byte streams (Firefox before 102)
+  }
   let buffer = spareBuffer;
   spareBuffer = null;
   if (!buffer || buffer.byteLength < size) {
@@ -48,12 +54,12 @@ async function wholeFileReader(file, size, lastModified) {
     try {
       buffer = new ArrayBuffer(size);
     } catch {
+      reader.cancel().catch(() => {});
       return null;
     }
   }
   let at = 0;
   try {
-    const reader = file.stream().getReader({ mode: "byob" });
     // Each read takes the buffer over and hands it back with the bytes in place.
     while (at < size) {
       const { done, value } = await reader.read(new Uint8Array(buffer, at, size - at));

@@ -258,6 +258,21 @@ const lacking = [
     },
   ],
   [
+    "no byte streams (Firefox before 102): the page file is read in slices",
+    () => {
+      const getReader = ReadableStream.prototype.getReader;
+      let refused = 0;
+      ReadableStream.prototype.getReader = function (options) {
+        if (options && options.mode === "byob") {
+          ++refused;
+          throw new TypeError("no byte stream");
+        }
+        return getReader.call(this, options);
+      };
+      self.stoodInTheWay = () => refused;
+    },
+  ],
+  [
     "no private storage: qel.dat is gathered in memory",
     () => {
       let refused = 0;
