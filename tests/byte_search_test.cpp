@@ -64,6 +64,9 @@ TEST(ByteSearch, FindsTheFirstOfThatByteWhereverItStands) {
                 const std::string text(size, filler);
                 EXPECT_EQ(find_byte(text.data(), size, c), size) << size << " " << int{c};
                 EXPECT_EQ(detail::find_byte_words(text.data(), size, c), size);
+#if defined(__SSE2__)
+                EXPECT_EQ(detail::find_byte_sse2(text.data(), size, c), size);
+#endif
                 for (std::size_t at = 0; at < size; ++at) {
                     std::string hit = text;
                     hit[at] = c;
@@ -72,6 +75,10 @@ TEST(ByteSearch, FindsTheFirstOfThatByteWhereverItStands) {
                         << size << " " << at << " " << int{c} << " " << int{filler};
                     EXPECT_EQ(detail::find_byte_words(hit.data(), size, c), at)
                         << size << " " << at << " " << int{c} << " " << int{filler};
+#if defined(__SSE2__)
+                    EXPECT_EQ(detail::find_byte_sse2(hit.data(), size, c), at)
+                        << size << " " << at << " " << int{c} << " " << int{filler};
+#endif
                 }
             }
         }

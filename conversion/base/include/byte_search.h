@@ -114,12 +114,17 @@ inline std::size_t find_line_end(const char* p, std::size_t n) {
 #endif
 }
 
-// The offset of the first `c` in p[0, n), or n when there is none.
+// The offset of the first `c` in p[0, n), or n when there is none. The C
+// library's own where it is fast (glibc's looks at 32 bytes a step); ours
+// where the build says it is not (QELCONV_OWN_BYTE_SEARCH: Windows).
 inline std::size_t find_byte(const char* p, std::size_t n, char c) {
-#if defined(__SSE2__)
+#if defined(QELCONV_OWN_BYTE_SEARCH) && defined(__SSE2__)
     return detail::find_byte_sse2(p, n, c);
-#else
+#elif defined(QELCONV_OWN_BYTE_SEARCH)
     return detail::find_byte_words(p, n, c);
+#else
+    const void* hit = std::memchr(p, c, n);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
 #endif
 }
 
