@@ -36,22 +36,25 @@ function memoryOutput(expectedBytes) {
   };
 }
 
+// This worker's output file, named once the folder is open.
+let outputName = null;
+
 // The folder of the output files, with what pages closed since left in it
 // removed; null when the browser offers no private storage to a worker (or
 // not the synchronous writes the run needs).
-let outputName = null;
-
 async function openOutputFolder() {
   try {
     if (typeof FileSystemSyncAccessHandle === "undefined" || !navigator.locks) return null;
     outputName = `qel-${crypto.randomUUID()}.dat`;
     const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(outputFolderName, { create: true });
     const lock = (name) => `${outputFolderName}/${name}`;
-    await new Promise((resolve) => {
-      navigator.locks.request(lock(outputName), () => {
-        resolve();
-        return new Promise(() => {}); // held while the worker lives
-      });
+    await new Promise((resolve, reject) => {
+      navigator.locks
+        .request(lock(outputName), () => {
+          resolve();
+          return new Promise(() => {}); // held while the worker lives
+        })
+        .catch(reject);
     });
     const live = new Set((await navigator.locks.query()).held.map((held) => held.name));
     for await (const name of folder.keys()) {
