@@ -55,7 +55,7 @@ LineCase keyed(const char* name, FindingKind kind, int position, std::string key
                std::string line) {
     Finding f = finding(kind, {"Page0Button1"});
     f.position = position;
-    f.key = std::make_shared<const KeptName>(key);
+    f.key = Shared<KeptName>::make(KeptName(key));
     f.value_bytes = 2111;
     f.kept_bytes = 2047;
     f.name_cut = name_cut;

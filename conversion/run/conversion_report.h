@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "page_file_limits.h"
+#include "shared_value.h"
 
 namespace qel {
 
@@ -95,6 +96,25 @@ struct SectionNames {
     bool empty() const { return count == 0; }
 };
 
+// A section name a finding refers to, shared by the findings that name it.
+class SharedName {
+  public:
+    SharedName() = default;
+    // NOLINTBEGIN(google-explicit-constructor): it stands where a string did
+    SharedName(std::string_view name)
+        : text_(name.empty() ? Shared<std::string>()
+                             : Shared<std::string>::make(std::string(name))) {}
+    SharedName(const char* name) : SharedName(std::string_view(name)) {}
+    SharedName(const std::string& name) : SharedName(std::string_view(name)) {}
+    operator std::string_view() const {
+        return text_ ? std::string_view(*text_) : std::string_view();
+    }
+    // NOLINTEND(google-explicit-constructor)
+
+  private:
+    Shared<std::string> text_;
+};
+
 struct Finding {
     FindingKind kind{};
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: why the list ends (see end_section).
@@ -107,10 +127,10 @@ struct Finding {
     // The sections left out (or the one concerned), in number order or else file order.
     SectionNames sections;
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: the section ending the list.
-    std::string end_section;
+    SharedName end_section;
     // ValueCut, ValueShadowed: the key's name. Findings about one name share
     // one copy of it: a page file may repeat a long key name in every button.
-    std::shared_ptr<const KeptName> key;
+    Shared<KeptName> key;
     // UnnamedPage, AfterEndOfPages, NumberedOver50: how many of `sections`
     // are button sections (the rest are page sections).
     std::uint32_t button_sections = 0;

@@ -54,12 +54,12 @@ Finding& FindingCollector::add(FindingKind kind, SectionId id) {
     return f;
 }
 
-std::shared_ptr<const KeptName> FindingCollector::kept_key(const KeptName& kept) {
+Shared<KeptName> FindingCollector::kept_key(const KeptName& kept) {
     const auto found = keys_.find(kept.head);
     if (found != keys_.end() && *found->second == kept) return found->second;
     // The map's key views the kept name it maps to, so an entry is replaced whole.
     if (found != keys_.end()) keys_.erase(found);
-    auto shared = std::make_shared<const KeptName>(kept);
+    auto shared = Shared<KeptName>::make(kept);
     keys_.emplace(shared->head, shared);
     return shared;
 }
@@ -100,9 +100,8 @@ void FindingCollector::check_value(const SectionAnswers& s, SectionId id, int po
     f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
 }
 
-void FindingCollector::list_end(int converted, std::string end_section, ListEnd why) {
-    lists_.push_back(
-        {findings_.size(), static_cast<std::uint64_t>(converted), std::move(end_section), why});
+void FindingCollector::list_end(int converted, std::string_view end_section, ListEnd why) {
+    lists_.push_back({findings_.size(), static_cast<std::uint64_t>(converted), end_section, why});
 }
 
 void FindingCollector::pages_end(int end, ListEnd why) {
@@ -197,7 +196,7 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     // One finding for each slot (and list) that has sections, in sorted order.
     std::vector<std::vector<Finding>> per_list(lists_.size());
     std::vector<Finding> pages;
-    const std::string end_page = "Page" + std::to_string(pages_end_);
+    const SharedName end_page = "Page" + std::to_string(pages_end_);
     for (std::size_t i = 0; i < candidates.size();) {
         const Candidate& first = candidates[i];
         Finding f;

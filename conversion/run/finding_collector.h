@@ -29,7 +29,7 @@ class FindingCollector {
     void button(SectionId id, const SectionAnswers& section);
     // The next list of buttons (the static page's first, then numbered page
     // p's) ended at the section `end_section`, numbered as many as it converted.
-    void list_end(int converted, std::string end_section, ListEnd why);
+    void list_end(int converted, std::string_view end_section, ListEnd why);
     // The numbered pages ended at page `end` (kMaxPages when none ended them).
     void pages_end(int end, ListEnd why);
 
@@ -44,11 +44,11 @@ class FindingCollector {
     static constexpr std::uint8_t kStaticList = 0;
     void keep_those_with_keys(std::vector<Candidate>& candidates);
     bool lists_keys(SectionId id);
-    std::shared_ptr<const KeptName> kept_key(const KeptName& kept);
+    Shared<KeptName> kept_key(const KeptName& kept);
 
     StreamedPageFile& file_;
     // Every key name a finding holds, once; by the name's kept bytes.
-    std::unordered_map<std::string_view, std::shared_ptr<const KeptName>> keys_;
+    std::unordered_map<std::string_view, Shared<KeptName>> keys_;
     Findings findings_;
     // The names of the section the last findings were about, which the next
     // findings about it share.
@@ -60,7 +60,7 @@ class FindingCollector {
     struct ListEnding {
         std::size_t at;     // in findings_
         std::uint64_t end;  // the buttons converted
-        std::string end_section;
+        SharedName end_section;
         ListEnd why;
     };
     std::vector<ListEnding> lists_;
