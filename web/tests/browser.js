@@ -70,7 +70,8 @@ async function trapProxy() {
   return { port: server.address().port, caught, close: () => new Promise((r) => server.close(r)) };
 }
 
-async function launch(proxyPort) {
+// `jsFlags`: V8's own flags for every page of the browser (for measuring only).
+async function launch(proxyPort, { jsFlags = "" } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "qelconv-chromium-"));
   const args = [
     "--headless",
@@ -85,6 +86,7 @@ async function launch(proxyPort) {
   ];
   // Loopback is never proxied (Chromium's own rule), so the page's server is reached directly.
   if (proxyPort) args.push(`--proxy-server=http://127.0.0.1:${proxyPort}`);
+  if (jsFlags) args.push(`--js-flags=${jsFlags}`);
   const browser = await puppeteer.launch({
     executablePath: process.env.QELCONV_CHROMIUM || "/usr/bin/chromium",
     headless: true,
