@@ -23,6 +23,7 @@ const page = path.join(root, "dist/web");
 const nativeBuild = path.join(root, "build/native");
 const cli = path.join(nativeBuild, "cli/qelconv-cli");
 const rounds = Number(process.argv[2] || 5);
+const pause = Number(process.env.QELCONV_PAUSE_MS || 0);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
 const mb = (bytes) => (bytes / 1024 / 1024).toFixed(1) + " MB";
@@ -107,6 +108,10 @@ async function inChromium(server, proxy, file, { longTasks = false } = {}) {
       // The page loaded, its worker started and its module compiled: the
       // renderer's peak so far is what the page costs before any run.
       if (i === 0) idle = peak("renderer");
+      // QELCONV_PAUSE_MS: the first 変換 that long after the page is ready,
+      // as a person choosing a file would press it, once the rest of the
+      // browser's start-up is done (by default at once).
+      if (i === 0 && pause) await new Promise((resolve) => setTimeout(resolve, pause));
       if (longTasks) {
         await tab.evaluate(() => {
           window.longest = 0;
