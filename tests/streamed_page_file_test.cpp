@@ -311,6 +311,32 @@ TEST(StreamedPageFile, SectionsBiggerThanWhatIsHeldAnswerAsTheWholeText) {
     }
 }
 
+// A listed name that ends in a blank is looked up without it: one whose
+// zero byte came after a blank, and one the key list cut just after a blank.
+// The line it names is then not the one found.
+TEST(StreamedPageFile, ListedNamesEndingInABlankAreLookedUpTrimmed) {
+    using namespace std::string_literals;
+    const std::string top = "[Static]\r\nPageName=top\r\n[StaticButton0]\r\n";
+    const std::string lines = button_lines({});
+    const auto first = [&](int count) {
+        std::size_t at = 0;
+        for (int line = 0; line < count; ++line) at = lines.find('\n', at) + 1;
+        return lines.substr(0, at);
+    };
+    // The 21st name is cut where the key list is full: after the first 20
+    // names ("k0".."k19", 70 bytes with their zeros), at 16312 bytes.
+    const std::string stem(16311, 'n');
+    const std::pair<const char*, std::string> cases[] = {
+        // The third key holds a text.
+        {"BlankBeforeZero", top + first(2) + "k2 \0x=listed\r\nk2=found\r\n"s + lines},
+        {"CutAfterBlank", top + first(20) + stem + " tail=listed\r\n" + stem + "=found\r\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        expect_same_answers(text, 1, 1);
+    }
+}
+
 // A page file that becomes another once the first pass is over, as if
 // rewritten in place between the passes.
 class ChangingFile final : public InputFile {

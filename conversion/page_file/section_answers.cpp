@@ -7,6 +7,7 @@
 
 #include "line_stream.h"
 #include "page_file_limits.h"
+#include "profile_lines.h"
 #include "profile_section.h"
 #include "section_name.h"
 
@@ -52,16 +53,18 @@ class FirstKey {
 };
 
 // A hash that names equal by ProfileNameEqual share: their bytes differ at
-// most in the case of ASCII letters. It looks at a few bytes only, since a
-// section's names are mostly told apart by their length and their end.
-std::size_t name_hash(std::string_view name) {
+// most in the case of ASCII letters, which setting bit 5 makes alike (it
+// makes a few other bytes alike too, which only costs a comparison). It looks
+// at a few bytes only, since a section's names are mostly told apart by their
+// length and their end.
+inline std::size_t name_hash(std::string_view name) {
     const std::size_t n = name.size();
     if (n == 0) return 0;
     const auto at = [&](std::size_t i) {
-        return static_cast<std::size_t>(static_cast<unsigned char>(fold_ascii(name[i])));
+        return static_cast<std::size_t>(static_cast<unsigned char>(name[i]) | 0x20u);
     };
     return n * 0x9E3779B1u ^ at(n - 1) ^ at(0) << 8 ^ at(n / 2) << 16 ^
-           (n >= 2 ? at(n - 2) : 0) << 24;
+           at(n >= 2 ? n - 2 : 0) << 24;
 }
 
 }  // namespace
@@ -297,7 +300,10 @@ SectionAnswers::SectionAnswers(SectionLines& lines, std::span<const std::string_
     const auto names = key_names();  // views into bytes_, which must not grow before they are used
     lookups_.reserve(std::min(names.size(), kButtonKeys) + also_asked.size());
     for (std::size_t p = 0; p < names.size() && p < kButtonKeys; ++p) {
-        const std::string_view name = trim_profile_blanks(names[p]);
+        // A listed name starts with no blank; it ends with one only when it
+        // was cut, or stopped at a zero byte after a blank.
+        std::string_view name = names[p];
+        if (!name.empty() && profile::is_blank(name.back())) name = trim_profile_blanks(name);
         const Key& k = keys_[p];
         // The line's own name, its hash already taken: a lookup by it ends at
         // that line at the latest.
