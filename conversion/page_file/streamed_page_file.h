@@ -52,7 +52,8 @@ class StreamedPageFile {
     SectionId section_count() const { return static_cast<SectionId>(headers_.size()); }
     // The name as its header spells it, trimmed: its first kKeptNameBytes
     // bytes, and its whole length.
-    // The view stays valid until the next call of name().
+    // The view stays valid until the next call of name(), kind() or find(),
+    // which spell names out into the same buffer: copy it before asking again.
     std::string_view name(SectionId header) const;
     std::uint32_t name_size(SectionId header) const { return headers_[header].name_size; }
     // Which section a conversion asks for the whole name spells.
