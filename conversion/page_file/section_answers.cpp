@@ -410,7 +410,8 @@ std::size_t SectionAnswers::lookup_of(std::string_view key) const {
             next_ = i + 1;
             return i;
         }
-    key = trim_profile_blanks(key);
+    if (!key.empty() && (profile::is_blank(key.front()) || profile::is_blank(key.back())))
+        key = trim_profile_blanks(key);
     const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
     const auto where = reinterpret_cast<std::uintptr_t>(key.data());
     if (where >= base && where < base + bytes_.size()) {
