@@ -23,7 +23,10 @@ struct Wording {
     template <typename Integer>
     void number(Integer n) const {
         char digits[24];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+        const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        // A few bytes each: pushed one by one, without the call and the copy
+        // an append makes of them.
+        for (const char* d = digits; d != end; ++d) out.push_back(*d);
     }
 
     void name(std::string_view name) const {
