@@ -124,6 +124,9 @@ TEST(TerminalSafe, EscapesWhatWouldActOnTheTerminal) {
         {"long ascii\x7fline and more", "long ascii\\x7fline and more"},
         {"long ascii\xffline and more", "long ascii\\xffline and more"},
         {"a longer line\x1b[2J of text", "a longer line\\x1b[2J of text"},
+        // In the last bytes, after the whole words.
+        {"a line that ends\x07.", "a line that ends\\x07."},
+        {"nine byte\x9b", "nine byte\\x9b"},
     };
     for (const auto& c : cases) EXPECT_EQ(terminal_safe(c.in), c.out) << c.in;
 }

@@ -90,16 +90,20 @@ std::size_t append_shift_jis_char(std::string& out, std::string_view bytes, std:
 std::size_t printable_ascii_run(std::string_view s, std::size_t at) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    std::size_t end = at;
-    // Eight bytes at a time: a byte under 0x20, or over 0x7E, sets its high
-    // bit in one of the two words.
-    for (; end + 8 <= s.size(); end += 8) {
+    // A byte under 0x20, or over 0x7E, sets its high bit in one of the two words.
+    const auto printable = [&](std::size_t from) {
         std::uint64_t w = 0;
-        std::memcpy(&w, s.data() + end, 8);
+        std::memcpy(&w, s.data() + from, 8);
         const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
         const std::uint64_t above = ((w + kOnes * (0x7F - 0x7E)) | w) & kHighs;
-        if ((below | above) != 0) break;
-    }
+        return (below | above) == 0;
+    };
+    std::size_t end = at;
+    for (; end + 8 <= s.size(); end += 8)
+        if (!printable(end)) break;
+    // The last bytes as one word that overlaps those already looked at:
+    // most names and lines end in printable ASCII.
+    if (end + 8 > s.size() && s.size() - at >= 8 && printable(s.size() - 8)) return s.size() - at;
     while (end < s.size() && s[end] >= 0x20 && s[end] < 0x7F) ++end;
     return end - at;
 }
