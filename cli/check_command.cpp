@@ -29,9 +29,9 @@ class FindingPrinter {
     ~FindingPrinter() { hand_over(); }
 
     void print(const Finding& f) {
-        line_.clear();
-        append_finding_line(line_, f, language_);
-        text::append_terminal_safe(batch_, line_);
+        const std::size_t start = batch_.size();
+        append_finding_line(batch_, f, language_);
+        text::make_terminal_safe(batch_, start, scratch_);
         batch_.push_back('\n');
         if (batch_.size() >= kBatchBytes) hand_over();
     }
@@ -46,7 +46,7 @@ class FindingPrinter {
 
     text::Language language_;
     std::ostream& to_;
-    std::string line_;
+    std::string scratch_;
     std::string batch_;
 };
 

@@ -128,7 +128,14 @@ TEST(TerminalSafe, EscapesWhatWouldActOnTheTerminal) {
         {"a line that ends\x07.", "a line that ends\\x07."},
         {"nine byte\x9b", "nine byte\\x9b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(terminal_safe(c.in), c.out) << c.in;
+    std::string scratch;
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminal_safe(c.in), c.out) << c.in;
+        // In place, after what a line already holds.
+        std::string line = "held\x1b" + c.in;
+        make_terminal_safe(line, 5, scratch);
+        EXPECT_EQ(line, "held\x1b" + c.out) << c.in;
+    }
 }
 
 TEST(FullStop, AddedWhenTheLastCharacterSortsAfterTheDot) {

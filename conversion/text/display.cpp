@@ -179,6 +179,14 @@ void append_terminal_safe(std::string& out, std::string_view utf8) {
     }
 }
 
+void make_terminal_safe(std::string& out, std::size_t from, std::string& scratch) {
+    const std::size_t clean = from + printable_ascii_run(out, from);
+    if (clean == out.size()) return;
+    scratch.assign(out, clean);
+    out.resize(clean);
+    append_terminal_safe(out, scratch);
+}
+
 std::string terminal_safe(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

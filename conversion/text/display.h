@@ -41,6 +41,10 @@ inline std::string name_for_display(std::string_view name, Language language) {
 // paragraph separators U+2028, U+2029, and U+FEFF) become \u{NNNN}.
 std::string terminal_safe(std::string_view utf8);
 void append_terminal_safe(std::string& out, std::string_view utf8);
+// The bytes of `out` from `from` on made as append_terminal_safe would have
+// appended them: a line built in place is copied (through `scratch`) only
+// from its first byte that is not printable ASCII, and most have none.
+void make_terminal_safe(std::string& out, std::size_t from, std::string& scratch);
 
 // Appends the byte as \xNN (lower-case hexadecimal): how every text shown
 // to a person spells a byte it cannot show.
