@@ -190,6 +190,23 @@ TEST(Say, FillsPlacesAndPicksTheEnglishForm) {
     EXPECT_EQ(say(s, Language::English, {"{1}", "1"}, 1), "{1}: 1 key");
 }
 
+TEST(Say, FormsBuiltAtRunTimeInOneBufferEachFindTheirOwnPlaces) {
+    const auto filled = [](std::string_view form) {
+        std::string out;
+        append_form(out, form, [&](std::size_t index) { out += static_cast<char>('a' + index); });
+        return out;
+    };
+    // The same bytes at the same address, rewritten between the lines.
+    std::string form = "x{0}y{1}z";
+    EXPECT_EQ(filled(form), "xaybz");
+    form = "{1}{0}{2}";
+    EXPECT_EQ(filled(form), "bac");
+    form = "{0}{0}{0}{0}{0}{0}{0}{0}{1}";  // more places than are kept
+    EXPECT_EQ(filled(form), "aaaaaaaab");
+    form = "{x}{0}{";
+    EXPECT_EQ(filled(form), "{x}a{");
+}
+
 TEST(NameList, EndsWithHowManyAreNotNamedInEitherLanguage) {
     // "Page1", then "Page3 … Page9", then `more` not named.
     const auto list = [](std::uint64_t more, Language language) {

@@ -8,6 +8,30 @@ std::string_view form_of(const Sentence& sentence, Language language, std::uint6
                                                           : sentence.english;
 }
 
+namespace detail {
+
+const FormPlaces& places_of(std::string_view form) {
+    // Compared by its bytes, not its address: a form may be built at run time.
+    thread_local FormPlaces last;
+    if (form == last.form && !last.form.empty()) return last;
+    last.form.assign(form);
+    last.count = 0;
+    for (std::size_t i = form.find('{'); i != std::string_view::npos; i = form.find('{', i + 1)) {
+        // A place is "{" digit "}"; a brace that starts none is kept as it is.
+        if (i + 2 < form.size() && form[i + 1] >= '0' && form[i + 1] <= '9' && form[i + 2] == '}') {
+            if (last.count == FormPlaces::kMost) {
+                last.count = FormPlaces::kMost + 1;
+                break;
+            }
+            last.at[last.count++] = i;
+            i += 2;
+        }
+    }
+    return last;
+}
+
+}  // namespace detail
+
 std::string say(const Sentence& sentence, Language language,
                 std::initializer_list<std::string_view> args, std::uint64_t count) {
     const std::string_view form = form_of(sentence, language, count);

@@ -3,6 +3,7 @@
 // stand for the arguments in the order given. English has a second form for
 // a count other than one; Japanese needs none.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -23,12 +24,43 @@ struct Sentence {
 // The form of the sentence in `language`; `count` picks the English one.
 std::string_view form_of(const Sentence& sentence, Language language, std::uint64_t count);
 
+namespace detail {
+
+// Where the places of a form stand ("{" digit "}", at most kMost of them):
+// found once for the last form seen, since a report prints thousands of
+// lines of a few forms. `count` is kMost + 1 for a form with more places.
+struct FormPlaces {
+    static constexpr std::size_t kMost = 8;
+    std::string form;
+    std::size_t count = 0;
+    std::size_t at[kMost] = {};
+};
+const FormPlaces& places_of(std::string_view form);
+
+}  // namespace detail
+
 // Appends the form to `out`, each place filled by `fill(index)`, which appends
 // what stands there: a line is built in one buffer, its arguments straight
 // into it, with no string of its own for each.
 template <typename Fill>
 void append_form(std::string& out, std::string_view form, Fill&& fill) {
+    // Copied: a place may be filled by a form of its own, which takes over
+    // the one kept.
+    const detail::FormPlaces& kept = detail::places_of(form);
+    const std::size_t count = kept.count;
+    std::size_t at[detail::FormPlaces::kMost];
+    std::copy_n(kept.at, std::min(count, detail::FormPlaces::kMost), at);
     std::size_t from = 0;
+    if (count <= detail::FormPlaces::kMost) {
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::size_t i = at[p];
+            out.append(form.substr(from, i - from));
+            fill(static_cast<std::size_t>(form[i + 1] - '0'));
+            from = i + 3;
+        }
+        out.append(form.substr(from));
+        return;
+    }
     for (std::size_t i = form.find('{'); i != std::string_view::npos; i = form.find('{', i + 1)) {
         // A place is "{" digit "}"; a brace that starts none is kept as it is.
         if (i + 2 < form.size() && form[i + 1] >= '0' && form[i + 1] <= '9' && form[i + 2] == '}') {
