@@ -30,8 +30,8 @@ class FindingPrinter {
 
     void print(const Finding& f) {
         const std::size_t start = batch_.size();
-        append_finding_line(batch_, f, language_);
-        text::make_terminal_safe(batch_, start, scratch_);
+        if (!append_finding_line(batch_, f, language_))
+            text::make_terminal_safe(batch_, start, scratch_);
         batch_.push_back('\n');
         if (batch_.size() >= kBatchBytes) hand_over();
     }

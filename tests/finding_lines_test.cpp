@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "conversion_run.h"
+#include "display.h"
 #include "test_support.h"
 
 namespace qel {
@@ -33,6 +36,33 @@ class UserFindingLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(UserFindingLine, TellsWhatWasLeftOutInJapanese) {
     EXPECT_EQ(user_finding_lines({GetParam().finding}), std::vector<std::string>{GetParam().line});
+}
+
+// Every name in the finding is shown as it stands: printable ASCII, not shortened.
+bool names_printable_ascii(const Finding& f) {
+    const auto plain = [](std::string_view name, std::uint64_t size) {
+        return size == 0 || (size <= text::kLongNameBytes && name.size() == size &&
+                             std::all_of(name.begin(), name.end(),
+                                         [](char c) { return c >= 0x20 && c < 0x7F; }));
+    };
+    bool all = plain(f.end_section, std::string_view(f.end_section).size());
+    if (f.key) all = all && plain(f.key->head, f.key->size);
+    for (const SectionRange& r : f.sections.ranges)
+        all = all && plain(r.first.head, r.first.size) && plain(r.last.head, r.last.size);
+    return all;
+}
+
+// The console prints a line without its terminal-safe pass when the line says
+// it needs none: it may say so only when every name in it is printable ASCII,
+// and must then be right in either language.
+TEST_P(UserFindingLine, NeedsATerminalPassOnlyForNamesNotPrintableAscii) {
+    const Finding& f = GetParam().finding;
+    for (const auto language : {text::Language::English, text::Language::Japanese}) {
+        std::string line = "before: ";
+        const bool plain = append_finding_line(line, f, language);
+        EXPECT_EQ(plain, names_printable_ascii(f));
+        if (plain) EXPECT_EQ(text::terminal_safe(line), line);
+    }
 }
 
 LineCase gap(const char* name, ListEnd end, std::vector<std::string> sections, std::string line) {

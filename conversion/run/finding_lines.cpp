@@ -19,6 +19,8 @@ using text::Language;
 struct Wording {
     Language language;
     std::string& out;
+    // Cleared by a name that is not printable ASCII as it stands.
+    mutable bool plain = true;
 
     template <typename Integer>
     void number(Integer n) const {
@@ -29,18 +31,21 @@ struct Wording {
         for (const char* d = digits; d != end; ++d) out.push_back(*d);
     }
 
-    void name(std::string_view name) const {
-        if (name.empty())
-            out += text::form_of(words::kNoName, language, 1);
-        else
-            text::append_name_for_display(out, name, name.size(), language);
-    }
+    void name(std::string_view name) const { shown(name, name.size()); }
     // A name the report keeps only the start of is shown with its whole length.
-    void name(const KeptName& name) const {
-        if (name.size == 0)
+    void name(const KeptName& name) const { shown(name.head, name.size); }
+
+    void shown(std::string_view kept, std::uint64_t size) const {
+        if (size == 0) {
             out += text::form_of(words::kNoName, language, 1);
-        else
-            text::append_name_for_display(out, name.head, name.size, language);
+        } else if (size <= text::kLongNameBytes && kept.size() == size &&
+                   text::is_printable_ascii(kept)) {
+            // Most names: shown as they stand, copied whole.
+            out.append(kept);
+        } else {
+            plain = false;
+            text::append_name_for_display(out, kept, size, language);
+        }
     }
 
     // The ranges kept, at most `limit`, then how many sections are not among them.
@@ -157,8 +162,10 @@ struct Wording {
 
 }  // namespace
 
-void append_finding_line(std::string& out, const Finding& finding, Language language) {
-    Wording{language, out}.line(finding);
+bool append_finding_line(std::string& out, const Finding& finding, Language language) {
+    Wording wording{language, out};
+    wording.line(finding);
+    return wording.plain;
 }
 
 std::string finding_line(const Finding& finding, Language language) {

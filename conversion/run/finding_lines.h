@@ -16,8 +16,10 @@ namespace qel {
 // them (decoded as the platform decodes code page 932, long names shortened).
 std::string finding_line(const Finding& finding, text::Language language);
 // The same line appended to `out`: a report of many lines builds each into
-// one buffer it keeps.
-void append_finding_line(std::string& out, const Finding& finding, text::Language language);
+// one buffer it keeps. True when every name in the line was printable ASCII:
+// the line then holds only those and the sentence's own words, and needs no
+// pass to make it safe for a terminal.
+bool append_finding_line(std::string& out, const Finding& finding, text::Language language);
 
 // One line per finding that holds the user's data: the window's box and the
 // page's list. Sections no conversion reads (UnreadSections) are no buttons

@@ -110,6 +110,10 @@ std::size_t printable_ascii_run(std::string_view s, std::size_t at) {
 
 }  // namespace
 
+bool is_printable_ascii(std::string_view bytes) {
+    return printable_ascii_run(bytes, 0) == bytes.size();
+}
+
 void append_escaped_byte(std::string& out, unsigned char c) {
     out += "\\x";
     out.push_back(kHex[c >> 4]);

@@ -46,6 +46,10 @@ void append_terminal_safe(std::string& out, std::string_view utf8);
 // from its first byte that is not printable ASCII, and most have none.
 void make_terminal_safe(std::string& out, std::size_t from, std::string& scratch);
 
+// True when every byte is printable ASCII (0x20 to 0x7E): such a text is
+// itself in code page 932, in UTF-8 and on a terminal.
+bool is_printable_ascii(std::string_view bytes);
+
 // Appends the byte as \xNN (lower-case hexadecimal): how every text shown
 // to a person spells a byte it cannot show.
 void append_escaped_byte(std::string& out, unsigned char c);
