@@ -20,11 +20,11 @@ function stampCheck(file, size, lastModified) {
 
 // A reader whose every call fails with `reason`: the run then fails with its
 // own message about the file, as when a read fails part-way.
-function failingReader(reason) {
+function failingReader(reason, release = () => {}) {
   const fail = () => {
     throw new Error(reason);
   };
-  return { readAt: fail, check: fail, release: () => {} };
+  return { readAt: fail, check: fail, release };
 }
 
 // The buffer of the last file read whole, kept for the next run when it is
@@ -34,16 +34,57 @@ function failingReader(reason) {
 // file converted since the page opened.
 let spareBuffer = null;
 
+// The most bytes one read of the stream asks for, into a buffer of the
+// read's own, then copied into place. Offered the whole rest of the file's
+// buffer at each read instead, Chromium's stream of a file of hundreds of MB
+// chosen again and again in one tab stopped for good part-way in a few runs
+// in a hundred; read through this piece it has not. A read also takes its
+// buffer over until it comes back: one that never came back would take the
+// file's buffer with it.
+const pieceBytes = 1024 * 1024;
+// How long a read may bring nothing before its stream is given up and the
+// rest of the file read with a fresh one: a read that moves at all brings a
+// piece in well under a second.
+const readStallMs = 10000;
+// Fresh streams tried after stalls before the run fails as unreadable.
+const readRestarts = 3;
+
+const stalled = Symbol("stalled");
+
+// Reads the file from `at` into `bytes` until its end, the end of a short
+// stream, or a stall. Returns where it stopped and whether it stalled.
+async function streamInto(file, bytes, at) {
+  const reader = file.slice(at, bytes.length).stream().getReader({ mode: "byob" });
+  let piece = new ArrayBuffer(Math.min(pieceBytes, bytes.length - at));
+  let timer;
+  try {
+    while (at < bytes.length) {
+      const stall = new Promise((resolve) => (timer = setTimeout(() => resolve(stalled), readStallMs)));
+      const view = new Uint8Array(piece, 0, Math.min(piece.byteLength, bytes.length - at));
+      const read = await Promise.race([reader.read(view), stall]);
+      clearTimeout(timer);
+      if (read === stalled) return { at, stalled: true };
+      if (read.done) break;
+      bytes.set(read.value, at);
+      at += read.value.length;
+      piece = read.value.buffer;
+    }
+    return { at, stalled: false };
+  } finally {
+    clearTimeout(timer);
+    reader.cancel().catch(() => {});
+  }
+}
+
 // The file read whole before the run, streamed into one buffer of its size:
 // the run's two passes then read memory. The bytes come while nothing waits
-// on each piece, straight into their place, where reading on demand waits on
-// a round trip per slice and reads the file twice. Null when the browser has
-// no room for the file or cannot stream it into a buffer of the page's own.
+// on each piece, where reading on demand waits on a round trip per slice and
+// reads the file twice. Null when the browser has no room for the file or
+// cannot stream it into a buffer of the page's own.
 async function wholeFileReader(file, size, lastModified) {
   const check = stampCheck(file, size, lastModified);
-  let reader;
   try {
-    reader = file.stream().getReader({ mode: "byob" });
+    file.slice(0, 0).stream().getReader({ mode: "byob" }).cancel().catch(() => {});
   } catch {
     return null; // a browser without byte streams (Firefox before 102)
   }
@@ -54,30 +95,25 @@ async function wholeFileReader(file, size, lastModified) {
     try {
       buffer = new ArrayBuffer(size);
     } catch {
-      reader.cancel().catch(() => {});
       return null;
     }
   }
+  const bytes = new Uint8Array(buffer, 0, size);
+  const keep = () => (spareBuffer = buffer);
   let at = 0;
   try {
-    // Each read takes the buffer over and hands it back with the bytes in place.
-    while (at < size) {
-      const { done, value } = await reader.read(new Uint8Array(buffer, at, size - at));
-      if (value) buffer = value.buffer;
-      if (done) break;
-      at += value.length;
+    for (let restarts = 0; ; ++restarts) {
+      const read = await streamInto(file, bytes, at);
+      at = read.at;
+      if (!read.stalled) break;
+      if (restarts === readRestarts) return failingReader(pageText.fileUnreadable, keep);
+      console.warn(`qelconv: the read of the chosen file stalled at byte ${at}; reading on with a fresh stream`);
     }
-    reader.cancel().catch(() => {});
   } catch {
-    return failingReader(pageText.fileUnreadable);
+    return failingReader(pageText.fileUnreadable, keep);
   }
-  if (at !== size) return failingReader(pageText.fileChanged);
-  const bytes = new Uint8Array(buffer, 0, size);
-  return {
-    readAt: (offset, length) => bytes.subarray(offset, offset + length),
-    check,
-    release: () => (spareBuffer = buffer),
-  };
+  if (at !== size) return failingReader(pageText.fileChanged, keep);
+  return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check, release: keep };
 }
 
 // The file read in slices of sliceBytes as the run asks, each slice once per pass.

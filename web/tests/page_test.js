@@ -484,6 +484,56 @@ test("a page file changed, moved or deleted after it was chosen fails with the r
   await tab.page.close();
 });
 
+test("a read of the chosen file that stops for good is read on afresh, or fails with the page's words", async () => {
+  const file = fixture("fuzz/corpus/conversion_run/full.qpd");
+  const source = fs.readFileSync(path.join(pageFolder, "chosen_file.js"), "utf8");
+  const quick = source.replace(/const readStallMs = \d+;/, "const readStallMs = 300;");
+  assert.ok(quick !== source, "the stall's wait is not where this test shortens it");
+  // The first `stalls` streams of the file bring a few bytes, then nothing
+  // ever again, as Chromium's stream of a chosen file now and then does.
+  const stalling = (stalls) => `"use strict";
+    let stallsLeft = ${stalls};
+    const realStream = Blob.prototype.stream;
+    Blob.prototype.stream = function () {
+      if (this.size === 0 || stallsLeft === 0) return realStream.call(this);
+      --stallsLeft;
+      const real = realStream.call(this).getReader();
+      let given = false;
+      return new ReadableStream({
+        type: "bytes",
+        async pull(controller) {
+          if (given) return new Promise(() => {});
+          given = true;
+          const { value } = await real.read();
+          controller.enqueue(value.slice(0, 100));
+        },
+      });
+    };
+    ${quick}`;
+  const cases = [
+    ["stalls once", 1, null],
+    ["stalls on every fresh stream", 100, pageText.fileUnreadable],
+  ];
+  for (const [what, stalls, reason] of cases) {
+    const own = await serve(pageFolder, { replaced: { "chosen_file.js": stalling(stalls) } });
+    const tab = await openPage(own.url);
+    try {
+      await chooseFile(tab, file);
+      await convert(tab);
+      if (reason) {
+        assert.equal(await assertFailed(tab), `ファイル full.qpd を読み込めません (${reason})`, what);
+      } else {
+        assert.equal(await tab.shown("error"), false, `${what}: ${await tab.text("error")}`);
+        assert.ok((await download(tab)).equals(nativeConversion(file).data), `${what}: qel.dat is not the file's`);
+      }
+    } finally {
+      // The server first: its connections go before the tab can drop them.
+      await own.close();
+      await tab.page.close();
+    }
+  }
+});
+
 test("the same path chosen again after an edit is taken anew", async () => {
   const folder = fs.mkdtempSync(path.join(scratch, "again-"));
   const file = path.join(folder, "pages.qpd");
