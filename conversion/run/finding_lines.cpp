@@ -142,15 +142,12 @@ struct Wording {
                                      if (i == 2) name(*f.key);
                                  });
             case FindingKind::UnreadSections:
-                return say_about(
-                    f, words::UnreadSections::kLine, f.sections.count,
-                    [&](std::size_t i) {
-                        if (i == 1) number(f.sections.count);
-                    },
-                    words::kShortListRanges);
             case FindingKind::RepeatedSections:
                 return say_about(
-                    f, words::RepeatedSections::kLine, f.sections.count,
+                    f,
+                    f.kind == FindingKind::UnreadSections ? words::UnreadSections::kLine
+                                                          : words::RepeatedSections::kLine,
+                    f.sections.count,
                     [&](std::size_t i) {
                         if (i == 1) number(f.sections.count);
                     },

@@ -16,7 +16,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { serve, trapProxy, launch } = require("./browser.js");
+const { serve, trapProxy, launch, timedConversion } = require("./browser.js");
 
 const root = path.resolve(__dirname, "../..");
 const page = path.join(root, "dist/web");
@@ -120,16 +120,7 @@ async function inChromium(server, proxy, file, { longTasks = false } = {}) {
           }).observe({ type: "longtask" });
         });
       }
-      const start = process.hrtime.bigint();
-      await tab.click("#convert");
-      await tab.waitForFunction(
-        () =>
-          (!document.getElementById("done").hidden || !document.getElementById("error").hidden) &&
-          !document.getElementById("convert").disabled,
-        { polling: 5 },
-      );
-      times.push(Number(process.hrtime.bigint() - start) / 1e6);
-      if (!(await tab.$eval("#error", (e) => e.hidden))) throw new Error(await tab.$eval("#error", (e) => e.textContent));
+      times.push(await timedConversion(tab));
       if (longTasks) {
         // The rest of the list on demand, once, as a reader would ask for it.
         if (!(await tab.$eval("#show-more", (e) => e.hidden))) await tab.click("#show-more");

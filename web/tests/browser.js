@@ -101,4 +101,21 @@ async function launch(proxyPort, { jsFlags = "" } = {}) {
   return browser;
 }
 
-module.exports = { serve, trapProxy, launch };
+// Presses 変換 and waits for the run's outcome (完了です or an error, 変換
+// offered again); returns the milliseconds from the press, and throws the
+// page's error when the run failed, so that a failed run is never timed.
+async function timedConversion(tab) {
+  const start = process.hrtime.bigint();
+  await tab.click("#convert");
+  await tab.waitForFunction(
+    () =>
+      (!document.getElementById("done").hidden || !document.getElementById("error").hidden) &&
+      !document.getElementById("convert").disabled,
+    { polling: 5 },
+  );
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  if (!(await tab.$eval("#error", (e) => e.hidden))) throw new Error(await tab.$eval("#error", (e) => e.textContent));
+  return ms;
+}
+
+module.exports = { serve, trapProxy, launch, timedConversion };

@@ -15,7 +15,7 @@
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { serve, trapProxy, launch } = require("./browser.js");
+const { serve, trapProxy, launch, timedConversion } = require("./browser.js");
 
 const root = path.resolve(__dirname, "../..");
 const [file, roundsArgument] = process.argv.slice(2);
@@ -55,15 +55,7 @@ async function main() {
       if (i === 0 && pause) await new Promise((resolve) => setTimeout(resolve, pause));
       // A mark in the trace where this run begins.
       await tab.evaluate((run) => console.timeStamp(`qelconv-run-${run}`), i);
-      const start = process.hrtime.bigint();
-      await tab.click("#convert");
-      await tab.waitForFunction(
-        () =>
-          (!document.getElementById("done").hidden || !document.getElementById("error").hidden) &&
-          !document.getElementById("convert").disabled,
-        { polling: 5 },
-      );
-      times.push(Number(process.hrtime.bigint() - start) / 1e6);
+      times.push(await timedConversion(tab));
     }
     await tab.tracing.stop();
     const { traceEvents } = JSON.parse(fs.readFileSync(traceFile, "utf8"));
