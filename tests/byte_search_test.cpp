@@ -53,6 +53,40 @@ TEST(LineEndSearch, LooksOnlyWithinTheBytesGiven) {
     EXPECT_EQ(find_line_end(text.data() + 3, text.size() - 3), 17u);
 }
 
+// Every mark in every place of texts long enough to reach the 64-byte steps,
+// among fillers one bit away from a mark, with another mark later that must
+// not be taken first.
+TEST(LineMarkSearch, FindsTheFirstCrLfEqualsOrZeroWhereverItStands) {
+    const char marks[] = {'\r', '\n', '=', '\0'};
+    const char fillers[] = {'a', '<', '>', '\x3c', '\xbd', '\x8d', '\x8a', '\x01', '\x80', '\xff'};
+    const auto first_mark = [](const std::string& s) {
+        const std::size_t at = s.find_first_of(std::string("\r\n=\0", 4));
+        return at == std::string::npos ? s.size() : at;
+    };
+    for (std::size_t size = 0; size <= 150; ++size) {
+        for (const char filler : fillers) {
+            const std::string text(size, filler);
+            EXPECT_EQ(find_line_mark(text.data(), size), size) << size << " " << int{filler};
+            EXPECT_EQ(detail::find_line_mark_words(text.data(), size), size);
+            for (std::size_t at = 0; at < size; ++at) {
+                for (const char mark : marks) {
+                    std::string hit = text;
+                    hit[at] = mark;
+                    if (at + 5 < size) hit[at + 5] = mark == '=' ? '\0' : '=';
+                    ASSERT_EQ(first_mark(hit), at);
+                    EXPECT_EQ(find_line_mark(hit.data(), size), at)
+                        << size << " " << at << " " << int{filler} << " " << int{mark};
+                    EXPECT_EQ(detail::find_line_mark_words(hit.data(), size), at)
+                        << size << " " << at << " " << int{filler} << " " << int{mark};
+                }
+            }
+        }
+    }
+    const std::string text = "0123456789abcdefghij=rest";
+    for (std::size_t size = 0; size <= 20; ++size)
+        EXPECT_EQ(find_line_mark(text.data(), size), size);  // only within the bytes given
+}
+
 TEST(ByteSearch, FindsTheFirstOfThatByteWhereverItStands) {
     // The bytes next to it in value, and it with the high bit flipped.
     const char wanted[] = {'\0', '=', '\x80', '\xff'};

@@ -61,6 +61,24 @@ class StreamedPart {
         }
     }
 
+    // The whole part at once, after reset(): the same as feed(s) but that
+    // `s` holds no zero byte and nothing of the part came before it.
+    void take(std::string_view s) {
+        std::size_t b = 0;
+        while (b < s.size() && is_blank(s[b])) ++b;
+        if (b == s.size()) return;
+        s.remove_prefix(b);
+        started_ = true;
+        first_ = s.front();
+        view_ = s.substr(0, cap_);
+        size_ = s.size();
+        last_ = s.back();
+        std::size_t e = s.size();
+        while (is_blank(s[e - 1])) --e;  // stops at the first byte, which is no blank
+        trimmed_ = e;
+        last_kept_ = s[e - 1];
+    }
+
     // Copies what is kept of the part out of the piece, before the piece is
     // gone and the part goes on in the next.
     void hold() {
@@ -131,25 +149,90 @@ class LineStream {
 
     // False once the reader needs no more lines.
     bool feed(std::string_view piece) {
-        LineEnds ends(piece.data(), piece.size());
+        const char* p = piece.data();
+        const std::size_t n = piece.size();
         std::size_t pos = 0;
-        while (pos < piece.size()) {
-            const std::size_t stop = ends.next(pos);
-            segment(piece.substr(pos, stop - pos));
-            if (stop == piece.size()) break;  // the line goes on in the next piece
+        std::size_t stop = 0;
+        if (carried_) {  // the line an earlier piece began
+            stop = find_line_end(p, n);
+            segment(piece.substr(0, stop));
+            if (stop == n) return hold();
             if (!end_line()) return false;
-            pos = stop + 1;
+            pos = next_line(p, stop, n);
         }
-        if (!pieces_stay_) {
-            name_.hold();
-            if (value_wanted_) value_.hold();
+        while (pos < n) {
+            if (!whole_line(p, pos, n, stop)) {
+                segment(piece.substr(pos));  // the line goes on in the next piece
+                carried_ = true;
+                return hold();
+            }
+            if (!end_line()) return false;
+            pos = next_line(p, stop, n);
         }
+        carried_ = false;
         return true;
     }
     // The last line, which needs no line end.
     void finish() { end_line(); }
 
   private:
+    // Where the line after the one ending at `stop` begins. The blank line
+    // between the CR and the LF of a CRLF is counted here, unseen by the reader.
+    std::size_t next_line(const char* p, std::size_t stop, std::size_t n) {
+        if (p[stop] == '\r' && stop + 1 < n && p[stop + 1] == '\n') {
+            ++index_;
+            return stop + 2;
+        }
+        return stop + 1;
+    }
+
+    // The line at `pos` when it ends within the piece: its parts taken with
+    // one pass over its bytes, and `stop` its line end. False, nothing
+    // taken, when it runs on past the piece.
+    bool whole_line(const char* p, std::size_t pos, std::size_t n, std::size_t& stop) {
+        const std::size_t name_end = pos + find_line_mark(p + pos, n - pos);
+        if (name_end == n) return false;
+        if (p[name_end] == '=') {
+            std::size_t end = name_end + 1;
+            for (;;) {
+                end += find_line_mark(p + end, n - end);
+                if (end == n) return false;
+                if (p[end] != '=') break;
+                ++end;  // a value may hold '='
+            }
+            if (p[end] == '\0') return zero_line(p, pos, n, stop);
+            name_.take(std::string_view(p + pos, name_end - pos));
+            has_equals_ = true;
+            const std::size_t cap = reader_.value_cap(name_);
+            value_wanted_ = cap > 0;
+            value_.reset(cap);
+            if (value_wanted_) value_.take(std::string_view(p + name_end + 1, end - name_end - 1));
+            stop = end;
+            return true;
+        }
+        if (p[name_end] == '\0') return zero_line(p, pos, n, stop);
+        name_.take(std::string_view(p + pos, name_end - pos));
+        stop = name_end;
+        return true;
+    }
+
+    // A line holding a zero byte, which ends its name or its value: rare,
+    // so taken the careful way.
+    bool zero_line(const char* p, std::size_t pos, std::size_t n, std::size_t& stop) {
+        stop = pos + find_line_end(p + pos, n - pos);
+        if (stop == n) return false;
+        segment(std::string_view(p + pos, stop - pos));
+        return true;
+    }
+
+    bool hold() {
+        if (!pieces_stay_) {
+            name_.hold();
+            if (value_wanted_) value_.hold();
+        }
+        return true;
+    }
+
     void start_line() {
         name_.reset(reader_.name_cap());
         has_equals_ = false;
@@ -189,6 +272,7 @@ class LineStream {
     StreamedPart value_;
     bool has_equals_ = false;
     bool value_wanted_ = false;
+    bool carried_ = false;  // the last piece ended inside a line
     std::uint64_t index_ = 0;
 };
 

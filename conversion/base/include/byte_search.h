@@ -73,6 +73,62 @@ inline std::size_t find_line_end_sse2(const char* p, std::size_t n) {
 }
 #endif
 
+// The same for the bytes that shape a line of a section: CR, LF, '=' and
+// the zero byte that ends a name or a value.
+inline std::size_t find_line_mark_words(const char* p, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, 8);
+        if ((has_zero(w) | has_zero(w ^ (kOnes * '\r')) | has_zero(w ^ (kOnes * '\n')) |
+             has_zero(w ^ (kOnes * '='))) &
+            kHighs)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n' || p[i] == '=' || p[i] == '\0') return i;
+    return n;
+}
+
+#if defined(__SSE2__)
+inline std::size_t find_line_mark_sse2(const char* p, std::size_t n) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i zero = _mm_setzero_si128();
+    const auto marks_in = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, zero)));
+    };
+    const auto mask = [](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+    };
+    std::size_t i = 0;
+    // A name and most values end within their first sixteen bytes or so.
+    for (; i + 16 <= n && i < 32; i += 16)
+        if (const auto hits = mask(marks_in(i)); hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = marks_in(i);
+        const __m128i b = marks_in(i + 16);
+        const __m128i c = marks_in(i + 32);
+        const __m128i d = marks_in(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        const std::uint64_t hits = mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+        return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    for (; i + 16 <= n; i += 16)
+        if (const auto hits = mask(marks_in(i)); hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    return i + find_line_mark_words(p + i, n - i);
+}
+#endif
+
 inline std::size_t find_byte_words(const char* p, std::size_t n, char c) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -111,6 +167,16 @@ inline std::size_t find_line_end(const char* p, std::size_t n) {
     return detail::find_line_end_sse2(p, n);
 #else
     return detail::find_line_end_words(p, n);
+#endif
+}
+
+// The offset of the first CR, LF, '=' or zero byte in p[0, n), or n: one
+// pass finds where a line's name ends and whether it holds a zero byte.
+inline std::size_t find_line_mark(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    return detail::find_line_mark_sse2(p, n);
+#else
+    return detail::find_line_mark_words(p, n);
 #endif
 }
 
