@@ -1,9 +1,9 @@
 #include "finding_lines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "display.h"
 #include "finding_texts.h"
@@ -24,11 +24,24 @@ struct Wording {
 
     template <typename Integer>
     void number(Integer n) const {
+        // Three numbers a line, mostly of a few digits: written from the
+        // last digit back into a buffer of their own and appended in one
+        // piece, which costs a third of std::to_chars and a push per digit.
+        auto u = static_cast<std::make_unsigned_t<Integer>>(n);
+        bool negative = false;
+        if constexpr (std::is_signed_v<Integer>) {
+            negative = n < 0;
+            if (negative) u = 0 - u;
+        }
         char digits[24];
-        const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        // A few bytes each: pushed one by one, without the call and the copy
-        // an append makes of them.
-        for (const char* d = digits; d != end; ++d) out.push_back(*d);
+        char* const end = digits + sizeof digits;
+        char* first = end;
+        do {
+            *--first = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (negative) *--first = '-';
+        out.append(first, static_cast<std::size_t>(end - first));
     }
 
     void name(std::string_view name) const { shown(name, name.size()); }
