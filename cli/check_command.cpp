@@ -70,6 +70,8 @@ const char* kind_name(FindingKind kind) {
             return "unread_sections";
         case FindingKind::RepeatedSections:
             return "repeated_sections";
+        case FindingKind::SectionsNotLookedAt:
+            return "sections_not_looked_at";
     }
     return "";
 }
@@ -130,6 +132,9 @@ nlohmann::json finding_json(const Finding& f, text::Language language) {
             if (f.position >= 0) j["position"] = f.position;
             j["value_bytes"] = f.value_bytes;
             j["kept_bytes"] = f.kept_bytes;
+            break;
+        case FindingKind::SectionsNotLookedAt:
+            j["after_first"] = f.looked_at;
             break;
         default:
             break;

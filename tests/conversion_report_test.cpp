@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "check_command.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "japanese_text.h"
 #include "scripted_file_system.h"
+#include "streamed_page_file.h"
 #include "test_support.h"
 #include "thrown.h"
 #ifndef _WIN32
@@ -297,6 +299,41 @@ TEST(SectionNames, ACopyGrowsApartFromTheOneItCameFrom) {
         EXPECT_EQ(first.ranges[0].count, 1u);
         EXPECT_EQ(first.ranges[0].first.head, "Page1Button1");
     }
+}
+
+// A page file of more tiny sections than the first pass indexes one by one:
+// those past the budget are counted, in the text and in --json, and the pages
+// after them are converted all the same.
+TEST(Report, CountsTheSectionsPastTheIndexBudget) {
+    const std::uint32_t indexed = IndexBudget{}.sections - 1;  // the named ones
+    const std::uint32_t past = 1000;
+    std::string file;
+    for (std::uint32_t n = 0; n < indexed + past; ++n) file += "[a]\r\n";
+    file += page("Static", "Top") + buttons("StaticButton", 0, 2) + page("Page0", "P");
+    const TempFolder dir;
+    test::write_bytes(dir.file("pages.qpd"), file);
+    const ConversionSummary run = run_conversion(dir.file("pages.qpd"), dir.str());
+    EXPECT_EQ(run.numbered_pages, 1);
+    EXPECT_EQ(run.buttons, 2);
+    const std::string counted = std::to_string(past) + " sections after the first " +
+                                std::to_string(indexed) +
+                                " not looked at one by one, as no conversion reads them: their "
+                                "names are not listed, nor repeats among them told apart";
+    EXPECT_EQ(cli::finding_lines(run.findings, text::Language::English),
+              (std::vector<std::string>{"1 section no conversion reads: a", counted}));
+
+    std::ostringstream json;
+    EXPECT_EQ(cli::check(dir.file("pages.qpd"), true, text::Language::English, json),
+              cli::kExitLeftOut);
+    const std::string out = json.str();
+    const auto at = out.find("\"kind\": \"sections_not_looked_at\"");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string item = out.substr(out.rfind('{', at), out.find('}', at) - out.rfind('{', at));
+    for (const std::string& field :
+         std::vector<std::string>{"\"after_first\": " + std::to_string(indexed),
+                                  "\"section_count\": " + std::to_string(past), "\"sections\": []",
+                                  "\"message\": \"" + counted + "\""})
+        EXPECT_NE(item.find(field), std::string::npos) << field << " in " << item;
 }
 
 TEST(Report, FailsAsTheRunFails) {

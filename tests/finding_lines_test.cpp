@@ -84,7 +84,7 @@ LineCase page_end(const char* name, FindingKind kind, ListEnd end, std::uint64_t
 LineCase keyed(const char* name, FindingKind kind, int position, std::string key, bool name_cut,
                std::string line) {
     Finding f = finding(kind, {"Page0Button1"});
-    f.position = position;
+    f.position = static_cast<std::int8_t>(position);
     f.key = Shared<KeptName>::make(KeptName(key));
     f.value_bytes = 2111;
     f.kept_bytes = 2047;
@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
         keyed("LongKeyShortened", FindingKind::ValueShadowed, 3, std::string(300, 'k'), false,
               "Page0Button1: 値 3（キー " + std::string(100, 'k') +
                   "…（300 バイト））は変換されませんでした（同じ名前の前の行の値が使われます）"),
+        LineCase{"SectionsNotLookedAt",
+                 [] {
+                     Finding f;
+                     f.kind = FindingKind::SectionsNotLookedAt;
+                     f.sections.add_unnamed(300000000);
+                     f.looked_at = 1045871;
+                     return f;
+                 }(),
+                 "最初の 1045871 個より後のセクション 300000000 個は、変換で読まれないため 1 "
+                 "つずつは調べられませんでした（名前は一覧になく、同じ名前のものがあっても区別され"
+                 "ません）"},
         LineCase{"ManyRepeatedNamesFive",
                  finding(FindingKind::RepeatedSections, {"A", "B", "C", "D", "E", "F", "G"}),
                  "同じ名前のセクションの 2 つ目以降 7 "

@@ -12,6 +12,7 @@
 
 #include "conversion_error.h"
 #include "data_file_writer.h"
+#include "finding_lines.h"
 #include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_text.h"
@@ -396,6 +397,56 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
     ChangingFile grown(base, base + "[Page2]\r\nPageName=r\r\n");
     StreamedPageFile streamed(grown);
     EXPECT_EQ(converted(streamed), converted_in_memory(base));
+}
+
+// Past the index's budget every section no conversion asks for is only
+// counted, yet each section asked for still ends where the next header
+// stands, counted or not: a counted one's lines never join the section before
+// it. The pages and the report are those of the whole text, but for the
+// counted sections, which the report counts instead of naming.
+TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
+    const auto keys = [](const std::string& stem) {
+        std::string lines;
+        for (int k = 0; k < 21; ++k) lines += "k" + std::to_string(k) + "=" + stem + "\r\n";
+        return lines;
+    };
+    const std::string text =
+        "[Static]\r\nPageName=Top\r\n"
+        "[Notes]\r\nx=1\r\n" +  // the budget's last section
+        test::button_section("StaticButton0", test::sample_button_values(0)) +
+        "[Junk1]\r\n" + keys("j1") +
+        "[StaticButton1]\r\n"  // no keys: it ends the static page's buttons
+        "[Junk2]\r\n" +
+        keys("j2") +
+        "[Page0]\r\n"  // no PageName: it ends the pages
+        "[Junk3]\r\nPageName=Oops\r\n"
+        "[staticbutton0]\r\nk=1\r\n"  // a later copy of a name asked for
+        "[Page60]\r\nPageName=Far\r\n";
+    const IndexBudget budget{3, std::size_t{1} << 20};  // the unnamed section, Static, Notes
+    for (const std::size_t block : kBlocks) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        MemoryInputFile file("p.qpd", text);
+        StreamedPageFile streamed(file, block, budget);
+        EXPECT_EQ(streamed.sections_not_indexed(), 4u);  // Junk1, Junk2, Junk3, Page60
+        EXPECT_EQ(streamed.repeats_not_indexed(), 1u);
+        EXPECT_EQ(streamed.indexed_before_budget(), 3u);  // StaticButton0 is asked for
+        EXPECT_EQ(converted(streamed), converted_in_memory(text));
+
+        MemoryInputFile again("p.qpd", text);
+        StreamedPageFile counted(again, block, budget);
+        NoPageSink nothing;
+        std::vector<std::string> lines;
+        for (const Finding& f : convert_pages(counted, nothing).findings)
+            lines.push_back(finding_line(f, text::Language::English));
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{
+                      "Page0 not converted: it has no PageName, which ends the pages",
+                      "1 section no conversion reads: Notes",
+                      "1 repeated section never read, only the first copy counts: … (1 more)",
+                      "4 sections after the first 3 not looked at one by one, as no conversion "
+                      "reads them: their names are not listed, nor repeats among them told "
+                      "apart"}));
+    }
 }
 
 // Names are kept by what each adds to the one before it: every name reads

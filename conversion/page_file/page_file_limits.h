@@ -13,6 +13,13 @@ constexpr int kMaxStaticButtons = 51;
 constexpr int kMaxPages = 51;
 constexpr int kMaxButtonsPerPage = 51;
 
+// How many distinct section names a conversion can ask for: "Static", its
+// buttons, the numbered pages and each page's buttons. None is longer than
+// kLongestAskedName bytes ("StaticButton50", "Page50Button50").
+constexpr std::size_t kAskedSectionNames =
+    1 + kMaxStaticButtons + kMaxPages + std::size_t{kMaxPages} * kMaxButtonsPerPage;
+constexpr std::size_t kLongestAskedName = 14;
+
 // Largest value the platform's INI functions hand back, and the size of
 // the buffer the key names of one section are fetched into.
 constexpr std::size_t kMaxValueBytes = 2047;

@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+#include "page_file_limits.h"
+
 namespace qel {
 namespace {
 
@@ -64,6 +66,31 @@ SectionKind kind_of_section(std::string_view name) {
     const auto b = take_number(rest);
     if (b && rest.empty()) return {SectionKind::PageButton, *b, *p};
     return {};
+}
+
+std::optional<std::size_t> asked_name_index(const SectionKind& kind) {
+    const auto below = [](std::uint64_t n, int limit) {
+        return n < static_cast<std::uint64_t>(limit);
+    };
+    switch (kind.family) {
+        case SectionKind::Other:
+            return std::nullopt;
+        case SectionKind::Static:
+            return 0;
+        case SectionKind::StaticButton:
+            if (!below(kind.number, kMaxStaticButtons)) return std::nullopt;
+            return 1 + static_cast<std::size_t>(kind.number);
+        case SectionKind::Page:
+            if (!below(kind.number, kMaxPages)) return std::nullopt;
+            return 1 + kMaxStaticButtons + static_cast<std::size_t>(kind.number);
+        case SectionKind::PageButton:
+            if (!below(kind.page, kMaxPages) || !below(kind.number, kMaxButtonsPerPage))
+                return std::nullopt;
+            return 1 + kMaxStaticButtons + kMaxPages +
+                   static_cast<std::size_t>(kind.page) * kMaxButtonsPerPage +
+                   static_cast<std::size_t>(kind.number);
+    }
+    return std::nullopt;
 }
 
 void SectionKindScanner::step(char raw) {

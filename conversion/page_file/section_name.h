@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qel {
@@ -21,6 +22,13 @@ struct SectionKind {
 };
 
 SectionKind kind_of_section(std::string_view name);
+
+// Where a section stands among the kAskedSectionNames names a conversion
+// asks for; nullopt for one it never asks for (another name, or numbered
+// past the last one asked). Two names of one place are one name to the
+// platform: the words are compared without regard to case, and a number has
+// one spelling.
+std::optional<std::size_t> asked_name_index(const SectionKind& kind);
 
 // The same answer as kind_of_section for a name handed over in pieces, as a
 // name too long to hold is read back: fed in order, then asked once.

@@ -100,8 +100,8 @@ class NameMatch {
 
 }  // namespace
 
-StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes)
-    : file_(&file), block_bytes_(std::max<std::size_t>(block_bytes, 1)) {
+StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes, IndexBudget budget)
+    : file_(&file), block_bytes_(std::max<std::size_t>(block_bytes, 1)), budget_(budget) {
     // A mark decides how the whole file is read: looked for once, at the
     // start of the file as stored, never again in what it decodes to.
     char start[kLongestByteOrderMark];
@@ -132,6 +132,30 @@ char* StreamedPageFile::reserve(std::size_t bytes) {
         capacity_ = bytes;
     }
     return buffer_.get();
+}
+
+void StreamedPageFile::take_header(const HeaderScan::Name& name, std::uint64_t line_begin,
+                                   std::uint64_t body_begin) {
+    if (skips_from_ != kNoSkips && ends_.back() == kOpenEnd)
+        ends_.back() = static_cast<std::uint32_t>(line_begin);
+    // A name a conversion asks for is short, and held whole. Its first copy
+    // is always indexed: that is the one a conversion reads.
+    const std::optional<std::size_t> asked = name.size <= kLongestAskedName
+                                                 ? asked_name_index(kind_of_section(name.head))
+                                                 : std::nullopt;
+    const bool first_asked = asked && !asked_seen_[*asked];
+    if (asked) asked_seen_[*asked] = true;
+    if (!first_asked &&
+        (headers_.size() >= budget_.sections || names_.size() >= budget_.name_bytes)) {
+        if (skips_from_ == kNoSkips) {
+            skips_from_ = static_cast<SectionId>(headers_.size() - 1);
+            ends_.push_back(static_cast<std::uint32_t>(line_begin));
+        }
+        ++(asked ? repeats_not_indexed_ : sections_not_indexed_);
+        return;
+    }
+    add_header(name, line_begin, body_begin);
+    if (skips_from_ != kNoSkips) ends_.push_back(kOpenEnd);
 }
 
 void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
@@ -210,14 +234,14 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                 if (stop == have) break;
                 if (scanning) {
                     if (const auto name = header.finish())
-                        add_header(*name, line_begin, base + stop);
+                        take_header(*name, line_begin, base + stop);
                 } else if (const auto name = profile::header_name(
                                std::string_view(buffer + header_at, stop - header_at))) {
                     // The whole line is in the block: its name is taken where it stands.
                     const auto at = static_cast<std::size_t>(name->data() - buffer);
-                    add_header({name->substr(0, kKeptNameBytes), base + at, name->size(),
-                                name->size() > kKeptNameBytes ? ProfileNameHash{}(*name) : 0},
-                               line_begin, base + stop);
+                    take_header({name->substr(0, kKeptNameBytes), base + at, name->size(),
+                                 name->size() > kKeptNameBytes ? ProfileNameHash{}(*name) : 0},
+                                line_begin, base + stop);
                 }
             } else if (stop == have) {
                 break;
@@ -232,8 +256,10 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     size_ = base;
     sums_.finish();
     if (line == Line::InHeader) {
-        if (const auto name = header.finish()) add_header(*name, line_begin, size_);
+        if (const auto name = header.finish()) take_header(*name, line_begin, size_);
     }
+    if (!ends_.empty() && ends_.back() == kOpenEnd)
+        ends_.back() = static_cast<std::uint32_t>(size_);
     previous_name_ = {};
     read_long_names();
     build_table();
@@ -373,6 +399,7 @@ std::optional<StreamedPageFile::SectionId> StreamedPageFile::find(std::string_vi
 }
 
 std::uint64_t StreamedPageFile::end_of(SectionId id) const {
+    if (id >= skips_from_) return ends_[id - skips_from_];
     return id + 1 < headers_.size() ? headers_[id + 1].line_begin : size_;
 }
 

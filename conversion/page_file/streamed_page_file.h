@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,22 @@
 
 namespace qel {
 
+// How much of the first pass's index may go to sections no conversion asks
+// for. The sections it asks for are always indexed (there are at most
+// kAskedSectionNames of them); past either bound, every other section is
+// only counted, so that the index of a file of hundreds of millions of tiny
+// sections stays as small as that of a million. The defaults keep a run
+// within 64 MiB whatever the names (docs/speed-and-memory.md) and index a
+// million sections whose names share their start, as numbered ones do.
+struct IndexBudget {
+    // Sections in the index, the one before the first header included. A
+    // power of two less what may still come after the budget is spent, so
+    // that the list never grows past the power of two.
+    std::uint32_t sections = (std::uint32_t{1} << 20) - kAskedSectionNames;
+    // Bytes of the names kept (see StreamedPageFile::names_).
+    std::size_t name_bytes = std::size_t{16} << 20;
+};
+
 // A page file read in two passes through one reused buffer, so that memory
 // does not grow with the file. The first pass reads it block by block and
 // indexes where each section header stands; the second reads back only the
@@ -35,13 +52,18 @@ namespace qel {
 // be compared, so that memory stays small whatever the lines hold. A
 // byte-order-marked file is decoded block by block as it is read, in both
 // passes (see MarkedPageFile).
+//
+// Sections past the IndexBudget are not in the index: section_count() and
+// the ids are of the indexed ones, and a lookup finds every name a
+// conversion asks for as it would in the whole index.
 class StreamedPageFile {
   public:
     static constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
 
     // The first pass; `block_bytes` is also the most one read asks for.
     // Throws CannotReadFile, FileTooLarge.
-    explicit StreamedPageFile(InputFile& file, std::size_t block_bytes = kDefaultBlockBytes);
+    explicit StreamedPageFile(InputFile& file, std::size_t block_bytes = kDefaultBlockBytes,
+                              IndexBudget budget = {});
     StreamedPageFile(const StreamedPageFile&) = delete;
     StreamedPageFile& operator=(const StreamedPageFile&) = delete;
     ~StreamedPageFile();
@@ -60,6 +82,16 @@ class StreamedPageFile {
     SectionKind kind(SectionId header) const;
     // Whether no earlier header has the same name: later copies are never read.
     bool is_first_copy(SectionId id) const { return first_copy_[id]; }
+
+    // Sections past the budget that no conversion asks for, only counted.
+    std::uint32_t sections_not_indexed() const { return sections_not_indexed_; }
+    // Later copies of names a conversion asks for, past the budget: only counted.
+    std::uint32_t repeats_not_indexed() const { return repeats_not_indexed_; }
+    // How many named sections stand before the first one only counted (all
+    // of them when none was).
+    std::uint32_t indexed_before_budget() const {
+        return skips_from_ == kNoSkips ? section_count() - 1 : skips_from_;
+    }
 
     // The first copy of the section; a value lookup trims the name first, a
     // key list fetch does not (as the platform does).
@@ -90,6 +122,9 @@ class StreamedPageFile {
     void each_section(std::span<const SectionId> order, F&& f);
     // `start`: the bytes already read from the file's start.
     void index(InputFile& file, std::string_view start);
+    // Indexes the header, or counts it when the budget is spent.
+    void take_header(const HeaderScan::Name& name, std::uint64_t line_begin,
+                     std::uint64_t body_begin);
     void add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                     std::uint64_t body_begin);
     void read_long_names();
@@ -151,6 +186,19 @@ class StreamedPageFile {
     // cannot pile up into one long run of slots.
     std::vector<std::uint32_t> slots_;
     std::vector<bool> first_copy_;  // by header
+
+    IndexBudget budget_;
+    // Which names a conversion asks for have been seen, by asked_name_index.
+    std::bitset<kAskedSectionNames> asked_seen_;
+    std::uint32_t sections_not_indexed_ = 0;
+    std::uint32_t repeats_not_indexed_ = 0;
+    // The last section indexed before the first header only counted. From
+    // it on, a section need not end where the next one in the index begins:
+    // ends_[id - skips_from_] is where it ends.
+    static constexpr SectionId kNoSkips = ~SectionId{0};
+    static constexpr std::uint32_t kOpenEnd = ~std::uint32_t{0};  // no header after it yet
+    SectionId skips_from_ = kNoSkips;
+    std::vector<std::uint32_t> ends_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
 };

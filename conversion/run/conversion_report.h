@@ -26,6 +26,10 @@ enum class FindingKind : std::uint8_t {
     ValueShadowed,     // a key whose own value is never read (an earlier key shares its name)
     UnreadSections,    // sections whose names no conversion ever asks for
     RepeatedSections,  // later copies of a section name; only the first copy is read
+    // Sections past what the first pass indexes one by one, only counted:
+    // none a conversion asks for, but their names are not known, nor which
+    // repeat another.
+    SectionsNotLookedAt,
 };
 
 // Why a list ends where it does.
@@ -93,6 +97,11 @@ struct SectionNames {
     // whole name or at least its first kKeptNameBytes bytes.
     void add(std::string_view name, std::uint32_t whole_size);
     void add(std::string_view whole) { add(whole, static_cast<std::uint32_t>(whole.size())); }
+    // The next `n` sections, whose names are not known.
+    void add_unnamed(std::uint32_t n) {
+        count += n;
+        unnamed += n;
+    }
     bool empty() const { return count == 0; }
 };
 
@@ -123,7 +132,10 @@ struct Finding {
     // section is found by it (the value reads as empty).
     bool name_cut = false;
     // ValueCut, ValueShadowed: the position of the key (-1 for a PageName).
-    int position = -1;
+    // One byte, so that a finding stays 64 bytes: a report can hold 100 000.
+    std::int8_t position = -1;
+    // SectionsNotLookedAt: how many sections stand before them, each looked at.
+    std::uint32_t looked_at = 0;
     // The sections left out (or the one concerned), in number order or else file order.
     SectionNames sections;
     // ButtonsAfterGap, UnnamedPage, AfterEndOfPages: the section ending the list.

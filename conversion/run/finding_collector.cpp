@@ -83,7 +83,7 @@ void FindingCollector::button(SectionId id, const SectionAnswers& s) {
         if (own.value_cut) check_value(s, id, static_cast<int>(position), keys[position]);
         if (own.found_itself) continue;
         Finding& f = add(FindingKind::ValueShadowed, id);
-        f.position = static_cast<int>(position);
+        f.position = static_cast<std::int8_t>(position);
         f.key = kept_key(KeptName(own.name_head, own.name_size));
         f.name_cut = !own.found;
     }
@@ -94,7 +94,7 @@ void FindingCollector::check_value(const SectionAnswers& s, SectionId id, int po
     const auto uncut = s.uncut_size(key);
     if (!uncut || *uncut <= kMaxValueBytes) return;
     Finding& f = add(FindingKind::ValueCut, id);
-    f.position = position;
+    f.position = static_cast<std::int8_t>(position);
     f.key = kept_key(KeptName(key));
     f.value_bytes = *uncut;
     f.kept_bytes = static_cast<std::uint32_t>(s.value(key)->size());
@@ -249,6 +249,13 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
         if (other && (id != 0 || lists_keys(id)))
             unread.sections.add(file_.name(id), file_.name_size(id));
     }
+    // Past the index's budget, later copies of the names a conversion asks
+    // for are known but not kept; they come after every copy named above.
+    repeated.sections.add_unnamed(file_.repeats_not_indexed());
+    Finding not_looked_at;
+    not_looked_at.kind = FindingKind::SectionsNotLookedAt;
+    not_looked_at.sections.add_unnamed(file_.sections_not_indexed());
+    not_looked_at.looked_at = file_.indexed_before_budget();
     // Each list's own findings go in after its buttons' findings. They are
     // moved into the report's list as the collector's gives them up, block by
     // block, so that the findings of a page file full of cut values are held
@@ -269,6 +276,7 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     for (auto& f : pages) report.findings.push_back(std::move(f));
     if (!unread.sections.empty()) report.findings.push_back(std::move(unread));
     if (!repeated.sections.empty()) report.findings.push_back(std::move(repeated));
+    if (!not_looked_at.sections.empty()) report.findings.push_back(std::move(not_looked_at));
     return report;
 }
 

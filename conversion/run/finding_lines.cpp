@@ -165,6 +165,11 @@ struct Wording {
                         if (i == 1) number(f.sections.count);
                     },
                     words::kShortListRanges);
+            case FindingKind::SectionsNotLookedAt:
+                return say(words::SectionsNotLookedAt::kLine, f.sections.count, [&](std::size_t i) {
+                    if (i == 1) number(f.sections.count);
+                    if (i == 2) number(f.looked_at);
+                });
         }
         list(f.sections);
     }

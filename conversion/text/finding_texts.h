@@ -116,6 +116,19 @@ struct RepeatedSections {
         "{1} repeated sections never read, only the first copy counts: {0}"};
 };
 
+// Sections the reading only counted, past the most it looks at one by one:
+// no list of them, since their names were not kept. {1}: how many, {2}: how
+// many sections stand before them.
+struct SectionsNotLookedAt {
+    static constexpr Sentence kLine{
+        "{1} section after the first {2} not looked at one by one, as no conversion reads it: "
+        "its name is not listed",
+        "最初の {2} 個より後のセクション {1} 個は、変換で読まれないため 1 "
+        "つずつは調べられませんでした（名前は一覧になく、同じ名前のものがあっても区別されません）",
+        "{1} sections after the first {2} not looked at one by one, as no conversion reads them: "
+        "their names are not listed, nor repeats among them told apart"};
+};
+
 // A list of sections as a person reads it: ranges of sections one after
 // another, each "first", "first, last", or "first … last" for a run of three
 // or more, then, when some sections are not among them, an ellipsis that
