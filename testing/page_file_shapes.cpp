@@ -211,6 +211,55 @@ void write_utf16(std::ostream& out) {
     }
 }
 
+// Lines of one section header each, as many as fit the largest page file
+// the reader takes after `start`: `next(line)` sets the next line.
+template <typename Next>
+void write_header_lines(std::ostream& out, const std::string& start, Next&& next) {
+    constexpr std::uint64_t kBytes = (std::uint64_t{1} << 30) - (1 << 20);
+    write(out, start);
+    std::uint64_t written = start.size();
+    std::string piece;
+    std::string line;
+    for (;;) {
+        next(line);
+        if (written + piece.size() + line.size() > kBytes) break;
+        piece += line;
+        if (piece.size() > (1 << 20)) {
+            write(out, piece);
+            written += piece.size();
+            piece.clear();
+        }
+    }
+    write(out, piece);
+}
+
+// "max", then a section header line of a distinct short name after another
+// ("[0]" to "[zzzzz]", numbers in base 36).
+void write_tiny_sections(std::ostream& out) {
+    std::uint64_t n = 0;
+    write_header_lines(out, Generator(5, 60).page_file(kPages), [&](std::string& line) {
+        char name[16];
+        int size = 0;
+        for (std::uint64_t v = n++; size == 0 || v > 0; v /= 36)
+            name[size++] = "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+        line = "[";
+        line.append(name, static_cast<std::size_t>(size));
+        line += "]\n";
+    });
+}
+
+// The most a run indexes one by one, and the most memory it takes: static
+// button sections numbered at random with nine digits, each with a key (so
+// that each is reported, and first sorted with the others), as many as the
+// index takes and then more. Their names share only "StaticButton": about ten
+// bytes of each are kept.
+void write_random_over_50(std::ostream& out) {
+    std::mt19937 random(22);
+    write_header_lines(out, "[Static]\r\nPageName=s\r\n", [&](std::string& line) {
+        line = "[StaticButton" + std::to_string(100000000 + random() % 900000000) + "]\r\na=1\r\n";
+    });
+}
+
 }  // namespace
 
 bool write_giant_page_file(const std::string& shape, std::ostream& out) {
@@ -224,6 +273,13 @@ bool write_giant_page_file(const std::string& shape, std::ostream& out) {
         write_utf16(out);
     } else if (shape == "giant-section") {
         write_giant_section(out);
+    } else if (shape == "tiny-sections") {
+        write_tiny_sections(out);
+    } else if (shape == "tiny-repeated") {
+        write_header_lines(out, Generator(5, 60).page_file(kPages),
+                           [](std::string& line) { line = "[Page0]\n"; });
+    } else if (shape == "random-over-50") {
+        write_random_over_50(out);
     } else {
         return false;
     }

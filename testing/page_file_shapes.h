@@ -34,7 +34,14 @@ std::string make_page_file(const std::string& shape);
 //  "giant-section" sections a conversion reads, each bigger than any buffer:
 //                  a 50 MB comment before the first header, a PageName of
 //                  100 MB, and a button whose third value is 300 MB followed
-//                  by a million more key lines (about 470 MB).
+//                  by a million more key lines (about 470 MB);
+//  "tiny-sections" "max", then distinct short section names, one header line
+//                  each ("[0]" to "[zzzzz]"), to just under 1 GiB;
+//  "tiny-repeated" "max", then "[Page0]" lines to just under 1 GiB;
+//  "random-over-50" static button sections numbered at random with nine
+//                  digits, each with a key, to just under 1 GiB: as many as
+//                  the index takes one by one, with the names that cost it
+//                  the most memory (each reported, its number unlike the others).
 // False for an unknown shape.
 bool write_giant_page_file(const std::string& shape, std::ostream& out);
 

@@ -134,15 +134,28 @@ char* StreamedPageFile::reserve(std::size_t bytes) {
     return buffer_.get();
 }
 
+// A file of millions of tiny sections most often repeats one name, or names
+// that start with neither word a conversion asks for: both answered at once.
+std::optional<std::size_t> StreamedPageFile::asked_index_of(std::string_view head,
+                                                            std::uint64_t size) {
+    if (size > kLongestAskedName || size < 4) return std::nullopt;
+    const char first = fold_ascii(head[0]);
+    if (first != 's' && first != 'p') return std::nullopt;
+    if (head != std::string_view(last_asked_name_, last_asked_size_)) {
+        std::memcpy(last_asked_name_, head.data(), head.size());
+        last_asked_size_ = head.size();
+        last_asked_ = asked_name_index(kind_of_section(head));
+    }
+    return last_asked_;
+}
+
 void StreamedPageFile::take_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                                    std::uint64_t body_begin) {
     if (skips_from_ != kNoSkips && ends_.back() == kOpenEnd)
         ends_.back() = static_cast<std::uint32_t>(line_begin);
     // A name a conversion asks for is short, and held whole. Its first copy
     // is always indexed: that is the one a conversion reads.
-    const std::optional<std::size_t> asked = name.size <= kLongestAskedName
-                                                 ? asked_name_index(kind_of_section(name.head))
-                                                 : std::nullopt;
+    const std::optional<std::size_t> asked = asked_index_of(name.head, name.size);
     const bool first_asked = asked && !asked_seen_[*asked];
     if (asked) asked_seen_[*asked] = true;
     if (!first_asked &&

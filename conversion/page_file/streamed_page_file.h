@@ -33,7 +33,7 @@ struct IndexBudget {
     // that the list never grows past the power of two.
     std::uint32_t sections = (std::uint32_t{1} << 20) - kAskedSectionNames;
     // Bytes of the names kept (see StreamedPageFile::names_).
-    std::size_t name_bytes = std::size_t{16} << 20;
+    std::size_t name_bytes = std::size_t{12} << 20;
 };
 
 // A page file read in two passes through one reused buffer, so that memory
@@ -127,6 +127,8 @@ class StreamedPageFile {
                      std::uint64_t body_begin);
     void add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                     std::uint64_t body_begin);
+    // asked_name_index of a header's name: `head` its kept bytes, `size` its length.
+    std::optional<std::size_t> asked_index_of(std::string_view head, std::uint64_t size);
     void read_long_names();
     void build_table();
     std::size_t hash_of(SectionId id) const;
@@ -190,6 +192,10 @@ class StreamedPageFile {
     IndexBudget budget_;
     // Which names a conversion asks for have been seen, by asked_name_index.
     std::bitset<kAskedSectionNames> asked_seen_;
+    // The last name asked_index_of looked at, and its answer.
+    char last_asked_name_[kLongestAskedName] = {};
+    std::size_t last_asked_size_ = 0;
+    std::optional<std::size_t> last_asked_;
     std::uint32_t sections_not_indexed_ = 0;
     std::uint32_t repeats_not_indexed_ = 0;
     // The last section indexed before the first header only counted. From
