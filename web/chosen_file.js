@@ -1,9 +1,11 @@
-// The chosen page file as the run reads it (`readAt`, `check`; see
-// run_module.js; `release` once the run is done), checked against what the file was when it was chosen
-// (`size`, `lastModified`). Chromium looks at a chosen file again only when
-// it is read or asked: a file deleted since then reads as empty, one
-// rewritten fails, so a short read or a changed stamp is the file gone or
-// changed, never its end. Loaded by the worker after page_text.js.
+// The chosen page file: read whole into one buffer in the background from
+// the moment it is chosen (`read`), so that 変換 converts bytes already held,
+// and checked at 変換 against what the file was when it was chosen
+// (`reader`: `readAt`, `check`; see run_module.js). Chromium looks at a
+// chosen file again only when it is read or asked: a file deleted since then
+// reads as empty, one rewritten fails, so a short read or a changed stamp is
+// the file gone or changed, never its end. Loaded by the worker after
+// page_text.js.
 "use strict";
 
 // Slices read at once when the file cannot be held whole: each read is a
@@ -20,18 +22,18 @@ function stampCheck(file, size, lastModified) {
 
 // A reader whose every call fails with `reason`: the run then fails with its
 // own message about the file, as when a read fails part-way.
-function failingReader(reason, release = () => {}) {
+function failingReader(reason) {
   const fail = () => {
     throw new Error(reason);
   };
-  return { readAt: fail, check: fail, release };
+  return { readAt: fail, check: fail };
 }
 
-// The buffer of the last file read whole, kept for the next run when it is
-// large enough: a buffer let go is freed only when the browser collects it,
-// which it may put off for several runs, so that the renderer's peak would
-// grow by the file's size each run until then. Kept, it holds the largest
-// file converted since the page opened.
+// The buffer of the file chosen before, kept for the next when it is large
+// enough: a buffer let go is freed only when the browser collects it, which
+// it may put off for several runs, so that the renderer's peak would grow by
+// the file's size each run until then. Kept, it holds the largest file
+// chosen since the page opened.
 let spareBuffer = null;
 
 // The most bytes one read of the stream asks for, into a buffer of the
@@ -50,10 +52,12 @@ const readStallMs = 10000;
 const readRestarts = 3;
 
 const stalled = Symbol("stalled");
+const abandonedRead = Symbol("abandoned");
 
 // Reads the file from `at` into `bytes` until its end, the end of a short
-// stream, or a stall. Returns where it stopped and whether it stalled.
-async function streamInto(file, bytes, at) {
+// stream, a stall, or until `abandoned` settles. Returns where it stopped
+// and why.
+async function streamInto(file, bytes, at, abandoned) {
   const reader = file.slice(at, bytes.length).stream().getReader({ mode: "byob" });
   let piece = new ArrayBuffer(Math.min(pieceBytes, bytes.length - at));
   let timer;
@@ -61,59 +65,35 @@ async function streamInto(file, bytes, at) {
     while (at < bytes.length) {
       const stall = new Promise((resolve) => (timer = setTimeout(() => resolve(stalled), readStallMs)));
       const view = new Uint8Array(piece, 0, Math.min(piece.byteLength, bytes.length - at));
-      const read = await Promise.race([reader.read(view), stall]);
+      const read = await Promise.race([reader.read(view), stall, abandoned]);
       clearTimeout(timer);
       if (read === stalled) return { at, stalled: true };
+      if (read === abandonedRead) return { at, abandoned: true };
       if (read.done) break;
       bytes.set(read.value, at);
       at += read.value.length;
       piece = read.value.buffer;
     }
-    return { at, stalled: false };
+    return { at };
   } finally {
     clearTimeout(timer);
     reader.cancel().catch(() => {});
   }
 }
 
-// The file read whole before the run, streamed into one buffer of its size:
-// the run's two passes then read memory. The bytes come while nothing waits
-// on each piece, where reading on demand waits on a round trip per slice and
-// reads the file twice. Null when the browser has no room for the file or
-// cannot stream it into a buffer of the page's own.
-async function wholeFileReader(file, size, lastModified) {
-  const check = stampCheck(file, size, lastModified);
+// Chromium keeps a chosen file's size and time as it first saw them, but a
+// read of a file changed, moved or deleted since fails or comes back short:
+// so the last byte read again at 変換, and compared, tells whether the bytes
+// held are still the file's. A file of no bytes has nothing to read.
+function checkStillAsRead(file, bytes) {
+  if (bytes.length === 0) return;
+  let last;
   try {
-    file.slice(0, 0).stream().getReader({ mode: "byob" }).cancel().catch(() => {});
+    last = new FileReaderSync().readAsArrayBuffer(file.slice(bytes.length - 1, bytes.length));
   } catch {
-    return null; // a browser without byte streams (Firefox before 102)
+    throw new Error(pageText.fileUnreadable);
   }
-  let buffer = spareBuffer;
-  spareBuffer = null;
-  if (!buffer || buffer.byteLength < size) {
-    buffer = null; // the old one goes before the new one comes
-    try {
-      buffer = new ArrayBuffer(size);
-    } catch {
-      return null;
-    }
-  }
-  const bytes = new Uint8Array(buffer, 0, size);
-  const keep = () => (spareBuffer = buffer);
-  let at = 0;
-  try {
-    for (let restarts = 0; ; ++restarts) {
-      const read = await streamInto(file, bytes, at);
-      at = read.at;
-      if (!read.stalled) break;
-      if (restarts === readRestarts) return failingReader(pageText.fileUnreadable, keep);
-      console.warn(`qelconv: the read of the chosen file stalled at byte ${at}; reading on with a fresh stream`);
-    }
-  } catch {
-    return failingReader(pageText.fileUnreadable, keep);
-  }
-  if (at !== size) return failingReader(pageText.fileChanged, keep);
-  return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check, release: keep };
+  if (last.byteLength !== 1 || new Uint8Array(last)[0] !== bytes[bytes.length - 1]) throw new Error(pageText.fileChanged);
 }
 
 // The file read in slices of sliceBytes as the run asks, each slice once per pass.
@@ -141,16 +121,92 @@ function sliceReader(file, size, lastModified) {
     }
     return held.subarray(offset - heldAt, offset - heldAt + want);
   };
-  return { readAt, check, release: () => {} };
+  return { readAt, check };
 }
 
-// Whole when the browser has room for it, else in slices. A file already
-// changed is refused before any byte is read.
-async function chosenFileReader(file, size, lastModified) {
-  try {
-    stampCheck(file, size, lastModified)();
-  } catch (error) {
-    return failingReader(error.message);
-  }
-  return (await wholeFileReader(file, size, lastModified)) || sliceReader(file, size, lastModified);
+// A file as chosen. `read()` reads it whole into one buffer of its size (the
+// run's two passes then read memory); it is to be called once the file chosen
+// before has given its buffer back (`release()`), and settles at once after
+// `abandon()` (the file chosen again or another chosen). `reader()` waits for
+// the read and gives what a run reads through: the bytes held once the file
+// is seen unchanged, slices read as the run asks when the browser had no room
+// for the file or cannot stream it into a buffer of the page's own, or a
+// reader whose every call fails with the reason the file cannot be read.
+function chosenFile(file, size, lastModified) {
+  const check = stampCheck(file, size, lastModified);
+  let abandon;
+  const abandoned = new Promise((resolve) => (abandon = () => resolve(abandonedRead)));
+  let buffer = null;
+  let reading = null;
+
+  // The bytes, null for slices, or the reason the file cannot be read.
+  const readWhole = async () => {
+    try {
+      check();
+    } catch (error) {
+      return { reason: error.message }; // changed before any byte was read
+    }
+    try {
+      file.slice(0, 0).stream().getReader({ mode: "byob" }).cancel().catch(() => {});
+    } catch {
+      return null; // a browser without byte streams (Firefox before 102)
+    }
+    buffer = spareBuffer;
+    spareBuffer = null;
+    if (!buffer || buffer.byteLength < size) {
+      buffer = null; // the old one goes before the new one comes
+      try {
+        buffer = new ArrayBuffer(size);
+      } catch {
+        return null;
+      }
+    }
+    const bytes = new Uint8Array(buffer, 0, size);
+    let at = 0;
+    try {
+      for (let restarts = 0; ; ++restarts) {
+        const read = await streamInto(file, bytes, at, abandoned);
+        at = read.at;
+        if (read.abandoned) return { reason: pageText.fileChanged };
+        if (!read.stalled) break;
+        if (restarts === readRestarts) return { reason: pageText.fileUnreadable };
+        console.warn(`qelconv: the read of the chosen file stalled at byte ${at}; reading on with a fresh stream`);
+      }
+    } catch {
+      return { reason: pageText.fileUnreadable };
+    }
+    if (at !== size) return { reason: pageText.fileChanged };
+    return { bytes };
+  };
+
+  return {
+    file,
+    size,
+    read: () => (reading ||= readWhole()),
+    abandon: () => abandon(),
+    release: () => {
+      if (buffer) spareBuffer = buffer;
+      buffer = null;
+    },
+    async reader() {
+      const held = await (reading ||= readWhole());
+      if (!held) {
+        try {
+          check();
+        } catch (error) {
+          return failingReader(error.message);
+        }
+        return sliceReader(file, size, lastModified);
+      }
+      if (held.reason) return failingReader(held.reason);
+      const { bytes } = held;
+      try {
+        check();
+        checkStillAsRead(file, bytes);
+      } catch (error) {
+        return failingReader(error.message);
+      }
+      return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check };
+    },
+  };
 }

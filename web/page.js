@@ -14,8 +14,11 @@ document.addEventListener("DOMContentLoaded", () => {
   const dropZone = $("drop-zone");
   const convertButton = $("convert");
   // The chosen file and what it was when chosen: the worker refuses it if it
-  // is no longer that.
+  // is no longer that. `choice` tells the worker which choice a 変換 is for.
   let chosen = null;
+  let choices = 0;
+  // Made once the page knows it can run (below).
+  let worker = null;
   let downloadUrl = null;
   let busy = false;
   let ready = false;
@@ -63,8 +66,10 @@ document.addEventListener("DOMContentLoaded", () => {
   };
 
   const choose = (file) => {
-    chosen = { file, size: file.size, lastModified: file.lastModified };
+    chosen = { file, size: file.size, lastModified: file.lastModified, choice: ++choices };
     ++current;
+    // The worker reads the file while the person goes to 変換.
+    if (worker) worker.postMessage({ type: "choose", ...chosen });
     $("chosen").textContent = file.name;
     showDropNote("");
     clearOutcome();
@@ -152,7 +157,7 @@ document.addEventListener("DOMContentLoaded", () => {
     busy = true;
     clearOutcome();
     updateButton();
-    worker.postMessage({ ...chosen, run: ++current });
+    worker.postMessage({ type: "convert", ...chosen, run: ++current });
   });
 
   const showOutcome = (reply) => {
@@ -228,7 +233,6 @@ document.addEventListener("DOMContentLoaded", () => {
     "try { importScripts(self.qelPageBase + 'page_text.js', self.qelPageBase + 'worker.js'); }\n" +
     "catch (error) { postMessage({ type: 'broken', what: 'worker' }); }\n";
   const bootstrapUrl = URL.createObjectURL(new Blob([bootstrap], { type: "text/javascript" }));
-  let worker;
   try {
     worker = new Worker(bootstrapUrl);
   } catch {

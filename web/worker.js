@@ -124,14 +124,14 @@ ready.then(
     }),
 );
 
-async function convertChosen({ file, size, lastModified, run }) {
+async function convertChosen(chosen, run) {
   const module = await ready;
-  const chosen = await chosenFileReader(file, size, lastModified);
-  const output = await dataFileOutput(size);
+  const reader = await chosen.reader();
+  const output = await dataFileOutput(chosen.size);
   let result;
   try {
-    result = convertWithModule(module, file.name, size, chosen.readAt, {
-      checkFile: chosen.check,
+    result = convertWithModule(module, chosen.file.name, chosen.size, reader.readAt, {
+      checkFile: reader.check,
       dataFile: () => output,
     });
     // What finish() gave: the Blob to come.
@@ -142,7 +142,6 @@ async function convertChosen({ file, size, lastModified, run }) {
     console.error(error);
     result = { ok: false, message: pageText.moduleFault, findings: [] };
   } finally {
-    chosen.release();
     if (!result || !result.ok) output.discard();
   }
   // The lines as one text (see page.js): tens of thousands of strings would
@@ -151,16 +150,41 @@ async function convertChosen({ file, size, lastModified, run }) {
   postMessage({ type: result.ok ? "done" : "failed", run, ...result, findings, findingCount: result.findings.length });
 }
 
-// One run at a time, in the order asked: a run waits for its file's bytes,
-// and the next must not start meanwhile.
-let runs = Promise.resolve();
+// Reads and runs one at a time, in the order asked: a run waits for its
+// file's bytes, and a file's read for the run before it to give its buffer back.
+let work = Promise.resolve();
+// The file chosen last; its bytes are read as soon as it is chosen.
+let chosenNow = null;
+
+// A file chosen, or the same chosen again: always taken anew, and the read
+// of the one before abandoned.
+function take({ file, size, lastModified, choice }) {
+  const before = chosenNow;
+  if (before) before.abandon();
+  const chosen = chosenFile(file, size, lastModified);
+  chosen.choice = choice;
+  chosenNow = chosen;
+  work = work
+    .then(() => {
+      if (before) before.release();
+      return chosen.read();
+    })
+    .catch((error) => console.error(error)); // told when a run asks for the file
+}
+
 onmessage = (event) => {
-  runs = runs
-    .then(() => convertChosen(event.data))
+  const message = event.data;
+  if (message.type === "choose") return take(message);
+  // 変換 for a choice this worker has not been told of (none is the page's
+  // way): the file is taken as the message carries it.
+  if (!chosenNow || chosenNow.choice !== message.choice) take(message);
+  const chosen = chosenNow;
+  const { run } = message;
+  work = work
+    .then(() => convertChosen(chosen, run))
     .catch((error) => {
       // A fault of the worker's own: the page is answered all the same.
       console.error(error);
-      const { run } = event.data;
       postMessage({ type: "failed", run, ok: false, message: pageText.moduleFault, findings: "", findingCount: 0 });
     });
 };

@@ -2,7 +2,8 @@
 // shape, side by side in one run: the console tool's convert (time and peak
 // memory), the module alone under node, and the page in headless Chromium
 // from pressing 変換 until 完了です (the first run of a fresh tab, and the
-// median of all), with the peak memory of the page's renderer process (its
+// median of all; 変換 pressed as soon as it is offered, or QELCONV_PAUSE_MS
+// after the file is chosen), with the peak memory of the page's renderer process (its
 // VmHWM: the page, its worker and the module) and of the browser process
 // (which passes the chosen file's bytes to the worker, and holds qel.dat for
 // the download where the page cannot write it to the site's storage). Then a page
@@ -16,10 +17,11 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { serve, trapProxy, launch, timedConversion } = require("./browser.js");
+const { serve, trapProxy, launch, timedConversion, workerReady } = require("./browser.js");
 
 const root = path.resolve(__dirname, "../..");
-const page = path.join(root, "dist/web");
+// QELCONV_WEB_PAGE: another build of the page, to compare with.
+const page = path.resolve(process.env.QELCONV_WEB_PAGE || path.join(root, "dist/web"));
 const nativeBuild = path.join(root, "build/native");
 const cli = path.join(nativeBuild, "cli/qelconv-cli");
 const rounds = Number(process.argv[2] || 5);
@@ -93,25 +95,27 @@ async function inChromium(server, proxy, file, { longTasks = false } = {}) {
   const browser = await launch(proxy.port);
   try {
     const tab = await browser.newPage();
+    const workerCreated = new Promise((resolve) => tab.once("workercreated", resolve));
     await tab.goto(server.url);
+    // The page loaded, its worker started and its module compiled: the
+    // renderer's peak so far is what the page costs before any file is
+    // chosen (the worker reads a file as soon as it is chosen).
+    await workerReady(await workerCreated);
     const peak = (type) => {
       const processes = browserProcesses(browser).filter((p) => p.type === type);
       return Math.max(0, ...processes.map((p) => peakOf(p.pid)));
     };
+    const idle = peak("renderer");
     const times = [];
     let longest = 0;
     let findings = 0;
-    let idle = 0;
     for (let i = 0; i < rounds; ++i) {
       await (await tab.$("#page-file")).uploadFile(file);
       await tab.waitForSelector("#convert:not([disabled])");
-      // The page loaded, its worker started and its module compiled: the
-      // renderer's peak so far is what the page costs before any run.
-      if (i === 0) idle = peak("renderer");
-      // QELCONV_PAUSE_MS: the first 変換 that long after the page is ready,
-      // as a person choosing a file would press it, once the rest of the
-      // browser's start-up is done (by default at once).
-      if (i === 0 && pause) await new Promise((resolve) => setTimeout(resolve, pause));
+      // QELCONV_PAUSE_MS: 変換 that long after the file is chosen, as a
+      // person would press it (by default at once, while the worker still
+      // reads the file).
+      if (pause) await new Promise((resolve) => setTimeout(resolve, pause));
       if (longTasks) {
         await tab.evaluate(() => {
           window.longest = 0;

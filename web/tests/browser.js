@@ -118,4 +118,12 @@ async function timedConversion(tab) {
   return ms;
 }
 
-module.exports = { serve, trapProxy, launch, timedConversion };
+// Waits until the page's worker (puppeteer's, as "workercreated" gives it)
+// has its module and offers conversions. The worker exists before its own
+// scripts are loaded, so their names are asked for until they are there.
+async function workerReady(worker) {
+  while (!(await worker.evaluate(() => typeof ready !== "undefined"))) await new Promise((resolve) => setTimeout(resolve, 10));
+  await worker.evaluate(() => ready.then(() => true));
+}
+
+module.exports = { serve, trapProxy, launch, timedConversion, workerReady };

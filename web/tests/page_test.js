@@ -13,7 +13,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { test, before, after } = require("node:test");
-const { serve, trapProxy, launch } = require("./browser.js");
+const { serve, trapProxy, launch, workerReady } = require("./browser.js");
 
 const root = path.resolve(__dirname, "../..");
 const pageFolder = path.resolve(process.env.QELCONV_WEB_PAGE || path.join(root, "build/web/web"));
@@ -174,6 +174,26 @@ async function dragFromDisk(tab, files) {
   await cdp.detach();
 }
 
+// The tab's worker once it has its module, before any file is chosen: what a
+// test puts into it is then in place before the chosen file is read.
+async function readyWorker(tab) {
+  const worker = await tab.worker;
+  await workerReady(worker);
+  return worker;
+}
+
+// Chooses a file through `take` and waits until the worker holds its bytes
+// (the read it starts when a file is chosen has ended).
+async function takeAndRead(tab, take) {
+  const worker = await tab.worker;
+  await worker.evaluate(() => (self.chosenBefore = chosenNow));
+  await take();
+  await worker.evaluate(async () => {
+    while (chosenNow === self.chosenBefore) await new Promise((resolve) => setTimeout(resolve, 10));
+    await chosenNow.read();
+  });
+}
+
 // Every node of the accessibility tree, flattened.
 async function accessibilityNodes(tab) {
   const nodes = [];
@@ -237,7 +257,7 @@ test("a page file of tens of megabytes converts as natively; another chosen mean
   await tab.page.close();
 });
 
-// What a browser may lack, put into the worker before the run: each returns
+// What a browser may lack, put into the worker before the file is chosen: each returns
 // how often it stood in the way, so that the case is seen to take the other road.
 const lacking = [
   [
@@ -327,10 +347,9 @@ test("a browser without room for the page file or storage for qel.dat converts a
   const expected = nativeConversion(file).data;
   for (const [what, lack] of lacking) {
     const tab = await openPage();
-    const worker = await tab.worker;
-    await (await tab.page.$("#page-file")).uploadFile(file);
-    await tab.page.waitForSelector("#convert:not([disabled])");
+    const worker = await readyWorker(tab);
     await worker.evaluate(lack);
+    await (await tab.page.$("#page-file")).uploadFile(file);
     await convert(tab);
     assert.equal(await tab.shown("error"), false, `${what}: ${await tab.text("error")}`);
     assert.ok(await worker.evaluate(() => self.stoodInTheWay() > 0), `${what}: the run did not meet it`);
@@ -365,10 +384,9 @@ test("a read that comes back short fails the run, though the file's size and tim
   ];
   for (const [how, ...faults] of cases) {
     const tab = await openPage();
-    const worker = await tab.worker;
-    await (await tab.page.$("#page-file")).uploadFile(file);
-    await tab.page.waitForSelector("#convert:not([disabled])");
+    const worker = await readyWorker(tab);
     for (const fault of faults) await worker.evaluate(fault);
+    await (await tab.page.$("#page-file")).uploadFile(file);
     await convert(tab);
     assert.equal(await assertFailed(tab), `ファイル huge.qpd を読み込めません (${pageText.fileChanged})`, how);
     await tab.page.close();
@@ -464,13 +482,16 @@ test("a page file changed, moved or deleted after it was chosen fails with the r
     ],
   ];
   const tab = await openPage();
+  await readyWorker(tab);
   for (const [how, take] of ways) {
     for (const [what, change] of cases) {
       const folder = fs.mkdtempSync(path.join(scratch, "changed-"));
       const file = path.join(folder, "pages.qpd");
       fs.writeFileSync(file, good);
       await tab.page.evaluate(() => (document.getElementById("chosen").textContent = ""));
-      await take(tab, file);
+      // The worker reads a file as soon as it is chosen: the change comes
+      // once it holds the bytes, which only the look at 変換 can then refuse.
+      await takeAndRead(tab, () => take(tab, file));
       change(file);
       await convert(tab);
       const message = await assertFailed(tab);
@@ -531,6 +552,36 @@ test("a read of the chosen file that stops for good is read on afresh, or fails 
       await own.close();
       await tab.page.close();
     }
+  }
+});
+
+test("a file chosen while the one before is still being read is read at once, and converts", async () => {
+  // Streams of files over 1 MB bring nothing, ever, and a stall is given up
+  // only after an hour: a run that waited for the read of the file chosen
+  // before would never end.
+  const source = fs.readFileSync(path.join(pageFolder, "chosen_file.js"), "utf8");
+  const patient = source.replace(/const readStallMs = \d+;/, "const readStallMs = 3600000;");
+  assert.ok(patient !== source, "the stall's wait is not where this test lengthens it");
+  const never = `"use strict";
+    const realStream = Blob.prototype.stream;
+    Blob.prototype.stream = function () {
+      if (this.size <= 1024 * 1024) return realStream.call(this);
+      return new ReadableStream({ type: "bytes", pull: () => new Promise(() => {}) });
+    };
+    ${patient}`;
+  const own = await serve(pageFolder, { replaced: { "chosen_file.js": never } });
+  const tab = await openPage(own.url);
+  try {
+    const small = fixture("fuzz/corpus/conversion_run/full.qpd");
+    await readyWorker(tab);
+    await chooseFile(tab, hugePageFile());
+    await chooseFile(tab, small);
+    await convert(tab);
+    assert.equal(await tab.shown("error"), false, await tab.text("error"));
+    assert.ok((await download(tab)).equals(nativeConversion(small).data), "qel.dat is not that of the file chosen last");
+  } finally {
+    await own.close();
+    await tab.page.close();
   }
 });
 
