@@ -116,14 +116,23 @@ function storedOutput(handle, access, expectedBytes) {
 
 let lastOutput = null;
 
+// Removes the last run's qel.dat, once the page let go of its download (it
+// does when a file is chosen and when 変換 is pressed). Removing, or cutting
+// down, a file of tens of megabytes takes the storage tens of milliseconds:
+// done when a file is chosen, it is not part of the run.
+async function dropLastOutput() {
+  if (!lastOutput) return;
+  const name = lastOutput;
+  lastOutput = null;
+  await (await outputFolder).removeEntry(name).catch(() => {});
+}
+
 // Where the next run's qel.dat goes; `expectedBytes` is the page file's size.
 async function dataFileOutput(expectedBytes) {
   const firstBytes = Math.min(expectedBytes + 1, firstMemoryBytes);
   const folder = await outputFolder;
   if (!folder) return memoryOutput(firstBytes);
-  // The page let go of the last run's download when it asked for this one.
-  if (lastOutput) await folder.removeEntry(lastOutput).catch(() => {});
-  lastOutput = null;
+  await dropLastOutput();
   try {
     const handle = await folder.getFileHandle(outputName, { create: true });
     const access = await handle.createSyncAccessHandle();

@@ -167,7 +167,7 @@ function take({ file, size, lastModified, choice }) {
   work = work
     .then(() => {
       if (before) before.release();
-      return chosen.read();
+      return Promise.all([chosen.read(), dropLastOutput()]);
     })
     .catch((error) => console.error(error)); // told when a run asks for the file
 }
