@@ -151,7 +151,9 @@ async function main() {
   const server = await serve(page);
   const proxy = await trapProxy();
   try {
-    for (const shape of (process.env.QELCONV_BENCH_SHAPES || "max huge huge-6.5x").split(" ")) {
+    // QELCONV_BENCH_SHAPES: the shapes to measure (long-list: the list of findings).
+    const shapes = (process.env.QELCONV_BENCH_SHAPES || "max huge huge-6.5x long-list").split(" ");
+    for (const shape of shapes.filter((name) => name !== "long-list")) {
       const file = path.join(work, `${shape}.qpd`);
       execFileSync(path.join(nativeBuild, "bench/make-page-file"), [shape, file]);
       const size = fs.statSync(file).size;
@@ -197,6 +199,7 @@ async function main() {
       fs.rmSync(file, { force: true });
     }
 
+    if (!shapes.includes("long-list")) return;
     const file = path.join(work, "long-list.qpd");
     writeLongList(file);
     const list = await inChromium(server, proxy, file, { longTasks: true });
