@@ -82,26 +82,31 @@ std::string converted_in_memory(const std::string& text) {
     return converted([&](PageSink& sink) { test::convert_whole_text(reader, sink); });
 }
 
-std::string converted_streamed(const std::string& text, std::size_t block) {
+std::string converted_streamed(const std::string& text, std::size_t block,
+                               IndexBudget budget = {}) {
     MemoryInputFile file("p.qpd", text);
-    StreamedPageFile streamed(file, block);
+    StreamedPageFile streamed(file, block, budget);
     return converted(streamed);
 }
 
 // Both readers, every block size: the run's pages and every single answer.
-void expect_same_answers(const std::string& text, int pages, int buttons) {
+void expect_same_answers(const std::string& text, int pages, int buttons, IndexBudget budget = {}) {
     const PageFileReader whole(decode_page_file(text));
     const std::string expected = transcript(whole, pages, buttons);
     const std::string expected_pages = converted_in_memory(text);
     for (const std::size_t block : kBlocks) {
         SCOPED_TRACE("block " + std::to_string(block));
         MemoryInputFile file("p.qpd", text);
-        StreamedPageFile streamed(file, block);
+        StreamedPageFile streamed(file, block, budget);
         test::StreamedQuestions questions(streamed);
         EXPECT_EQ(transcript(questions, pages, buttons), expected);
-        EXPECT_EQ(converted_streamed(text, block), expected_pages);
+        EXPECT_EQ(converted_streamed(text, block, budget), expected_pages);
     }
 }
+
+// An index that takes only the section before the first header and one
+// more: everything past it that a conversion asks for answers the same.
+constexpr IndexBudget kTwoSections{2, std::size_t{1} << 20};
 
 TEST(StreamedPageFile, AnswersTheRulesAsThePlatformDoes) {
     for (const auto& c : test::profile_value_cases()) {
@@ -237,13 +242,17 @@ TEST(StreamedPageFile, RandomPageFilesAndFuzzSeedsAnswerAsTheWholeText) {
     std::mt19937 random(20261216);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("random file " + std::to_string(round));
-        expect_same_answers(random_page_file(random), 3, 3);
+        const std::string text = random_page_file(random);
+        expect_same_answers(text, 3, 3);
+        expect_same_answers(text, 3, 3, kTwoSections);
         if (HasFailure()) return;
     }
     for (const auto& seed : std::filesystem::directory_iterator(
              std::filesystem::path(QELCONV_SOURCE_DIR) / "fuzz/corpus/page_file_reader")) {
         SCOPED_TRACE(seed.path().filename().string());
-        expect_same_answers(test::read_bytes(seed.path().string()), 52, 52);
+        const std::string text = test::read_bytes(seed.path().string());
+        expect_same_answers(text, 52, 52);
+        expect_same_answers(text, 52, 52, kTwoSections);
     }
 }
 
