@@ -29,6 +29,7 @@
 #include "page_loop.h"
 #include "parsed_data_file.h"
 #include "scripted_file_system.h"
+#include "streamed_page_file.h"
 #include "test_support.h"
 #include "thrown.h"
 #include "whole_text_conversion.h"
@@ -355,6 +356,14 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
                                                "remove BTN.PAGES.BIN", "remove BTN.STATIC.BIN"}));
 }
 
+// A comment line before the first header that makes a page file too big to
+// be held whole from the first pass: its sections are then read back.
+std::string comment_too_big_to_hold() {
+    return ";" +
+           std::string(StreamedPageFile::kHeldBlocks * StreamedPageFile::kDefaultBlockBytes, 'x') +
+           "\r\n";
+}
+
 // The page file rewritten in place while the run reads it, as an editor or a
 // sync tool saves it: the run fails with the read message instead of
 // converting a mixture of the two versions, and the earlier qel.dat stays.
@@ -362,7 +371,8 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
 // changes; without one (another owner's file, a network file system) the
 // checksums and the file's stamp tell.
 TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
-    std::string file = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
+    std::string file =
+        comment_too_big_to_hold() + "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
     for (int b = 0; b < 4; ++b)
         file += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
     std::string same_length = file;
@@ -436,7 +446,7 @@ TEST_F(ConversionRun, PageFileChangedWhileReadFailsAndKeepsEarlierDataFile) {
 // version it opened; without one it fails, and the message says what
 // changed (a rename over it changes the earlier file's change time only).
 TEST_F(ConversionRun, HarmlessChangesWhileReadPassUnderALeaseAndAreNamedWithoutOne) {
-    const std::string file = "[Static]\r\nPageName=s\r\n" +
+    const std::string file = comment_too_big_to_hold() + "[Static]\r\nPageName=s\r\n" +
                              button_section("StaticButton0", test::sample_button_values(1));
     const std::string expected = convert(file);
     struct Change {

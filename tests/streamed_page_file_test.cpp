@@ -375,13 +375,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text.replace(at, from.size(), to);
 }
 
-TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
+const char kChangedRefusal[] =
+    "ファイル p.qpd を読み込めません (読み込み中にファイルが変更されました)";
+
+std::string page_file_to_change() {
     std::string base = "[Static]\r\nPageName=s\r\n[Page0]\r\nPageName=p\r\n";
     for (int b = 0; b < 3; ++b)
         base +=
             test::button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
-    base += "[Page1]\r\nPageName=q\r\n" +
-            test::button_section("Page1Button0", test::sample_button_values(5));
+    return base + "[Page1]\r\nPageName=q\r\n" +
+           test::button_section("Page1Button0", test::sample_button_values(5));
+}
+
+// Read a byte at a time, the file is far bigger than what is held whole, so
+// every section is read back.
+TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
+    const std::string base = page_file_to_change();
     const std::pair<const char*, std::string> changes[] = {
         {"Shortened", base.substr(0, base.size() / 2)},
         {"LineInsertedAtTheStart", ";x\r\n" + base},
@@ -393,18 +402,14 @@ TEST(StreamedPageFile, FileChangedBetweenThePassesIsRefused) {
     };
     for (const auto& [name, after] : changes) {
         SCOPED_TRACE(name);
-        for (const std::size_t block : kBlocks) {
-            SCOPED_TRACE("block " + std::to_string(block));
-            ChangingFile file(base, after);
-            StreamedPageFile streamed(file, block);
-            EXPECT_EQ(converted(streamed),
-                      "ファイル p.qpd を読み込めません (読み込み中にファイルが変更されました)");
-        }
+        ChangingFile file(base, after);
+        StreamedPageFile streamed(file, 1);
+        EXPECT_EQ(converted(streamed), kChangedRefusal);
     }
     // Bytes after the last section the first pass saw are never read: the
     // run converts the file as it was.
     ChangingFile grown(base, base + "[Page2]\r\nPageName=r\r\n");
-    StreamedPageFile streamed(grown);
+    StreamedPageFile streamed(grown, 1);
     EXPECT_EQ(converted(streamed), converted_in_memory(base));
 }
 
@@ -455,6 +460,62 @@ TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
                       "4 sections after the first 3 not looked at one by one, as no conversion "
                       "reads them: their names are not listed, nor repeats among them told "
                       "apart"}));
+    }
+}
+
+// A file no bigger than what is read back at once is held whole from the
+// first pass and never read back: a change after that pass is not seen here
+// (the run's own look at the file before its rename tells), and the
+// conversion is of the version read. One byte more and it is read back, and
+// the change refused.
+TEST(StreamedPageFile, FileHeldWholeUpToWhatIsReadBackAtOnce) {
+    constexpr std::size_t kBlock = 1024;
+    const std::string base = page_file_to_change();
+    for (const std::size_t over : {0, 1}) {
+        SCOPED_TRACE(over);
+        // Padded by a comment before the first header, which no conversion reads.
+        const std::size_t size = StreamedPageFile::kHeldBlocks * kBlock + over;
+        ASSERT_GT(size, base.size() + 3);
+        const std::string text = ";" + std::string(size - base.size() - 3, 'x') + "\r\n" + base;
+        ASSERT_EQ(text.size(), size);
+        ChangingFile file(text, replaced(text, "k5=105", "k5=999"));
+        StreamedPageFile streamed(file, kBlock);
+        EXPECT_EQ(converted(streamed), over == 0 ? converted_in_memory(text) : kChangedRefusal);
+    }
+}
+
+// A file held whole that turns out bigger than it was when opened is read on
+// a block at a time, and answers as the whole text does.
+TEST(StreamedPageFile, FileGrownSinceOpenedIsReadOnABlockAtATime) {
+    class SmallerWhenOpened final : public InputFile {
+      public:
+        SmallerWhenOpened(std::string bytes, std::uint64_t size)
+            : real_("p.qpd", std::move(bytes)), size_(size) {}
+        const std::string& path() const override { return real_.path(); }
+        FileIdentity identity() const override { return {}; }
+        std::uint64_t size() const override { return size_; }
+        FileStamp stamp() const override { return real_.stamp(); }
+        std::size_t read(char* buffer, std::size_t capacity) override {
+            return real_.read(buffer, capacity);
+        }
+        std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
+            return real_.read_at(offset, buffer, capacity);
+        }
+
+      private:
+        MemoryInputFile real_;
+        std::uint64_t size_;
+    };
+    const std::string text = page_file_to_change();
+    for (const std::size_t block : {std::size_t{16}, std::size_t{256}}) {
+        for (const std::uint64_t opened :
+             {std::uint64_t{0}, std::uint64_t{block}, std::uint64_t{text.size() - 1}}) {
+            SCOPED_TRACE(std::to_string(block) + " " + std::to_string(opened));
+            ASSERT_GT(text.size(), std::max<std::uint64_t>(block, opened));
+            SmallerWhenOpened file(text, opened);
+            StreamedPageFile streamed(file, block);
+            EXPECT_EQ(converted(streamed), converted_in_memory(text));
+        }
     }
 }
 

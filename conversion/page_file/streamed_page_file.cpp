@@ -22,8 +22,6 @@ static_assert(kMaxPageFileBytes < std::numeric_limits<std::uint32_t>::max(),
 
 // Sections whose byte ranges are at most this far apart are read back in one read.
 constexpr std::uint64_t kReadThroughGap = 4096;
-// The most read back in one read, in blocks.
-constexpr std::size_t kHeldBlocks = 16;
 
 }  // namespace
 
@@ -42,6 +40,12 @@ class StreamedPageFile::BackReader {
     // The next bytes, none at the end.
     std::string_view next() {
         if (at_ >= end_) return {};
+        if (file_.whole_) {
+            const std::string_view held(file_.buffer_.get() + at_,
+                                        static_cast<std::size_t>(end_ - at_));
+            at_ = end_;
+            return held;
+        }
         throw_if_stop_requested();
         const std::uint64_t begin = at_ / ChunkSums::kChunkBytes * ChunkSums::kChunkBytes;
         const auto bytes =
@@ -114,6 +118,7 @@ StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes, Ind
     const std::string_view first(start, have);
     const ByteOrderMark mark = byte_order_mark(first);
     if (mark == ByteOrderMark::None) {
+        whole_ = file.size() <= kHeldBlocks * block_bytes_;
         index(file, first);
         return;
     }
@@ -203,9 +208,12 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     HeaderScan header;
     bool scanning = false;
     std::size_t header_at = 0;     // where the current line's '[' stands in the block
-    std::uint64_t base = 0;        // file offset of buffer_[0]
+    std::uint64_t base = 0;        // file offset of buffer[0]
     std::uint64_t line_begin = 0;  // file offset where the current line starts
-    char* buffer = reserve(std::max(block_bytes_, start.size()));
+    // Held whole, each block is read in after the one before; the file may
+    // have grown since it was opened, and is then read a block at a time.
+    char* buffer = reserve(
+        std::max({block_bytes_, start.size(), whole_ ? static_cast<std::size_t>(file.size()) : 0}));
     if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
         std::memcpy(buffer, start.data(), start.size());
         sums_.feed(start);
@@ -214,7 +222,23 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     for (;;) {
         if (have == 0) {
             throw_if_stop_requested();
-            const std::size_t n = file.read(buffer, block_bytes_);
+            std::size_t n = 0;
+            if (whole_ && base < capacity_) {
+                buffer = buffer_.get() + base;
+                n = file.read(buffer,
+                              std::min(block_bytes_, static_cast<std::size_t>(capacity_ - base)));
+            } else if (whole_) {
+                // Full: a byte more means the file grew since it was opened,
+                // and it is then read a block at a time.
+                char more = 0;
+                if (file.read(&more, 1) == 0) break;
+                whole_ = false;
+                buffer = reserve(block_bytes_);
+                buffer[0] = more;
+                n = 1;
+            } else {
+                n = file.read(buffer, block_bytes_);
+            }
             if (n == 0) break;
             if (base + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
             sums_.feed(std::string_view(buffer, n));
@@ -501,6 +525,16 @@ void StreamedPageFile::each_section(std::span<const SectionId> order, F&& f) {
     const auto end_at = [&](SectionId id) {
         return std::min(size_, (end_of(id) + kChunk - 1) / kChunk * kChunk);
     };
+    if (whole_) {
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const Header& h = headers_[order[k]];
+            HeldLines lines(
+                std::string_view(buffer_.get() + h.body_begin,
+                                 static_cast<std::size_t>(end_of(order[k]) - h.body_begin)));
+            f(k, lines);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < order.size();) {
         const std::uint64_t begin = begin_of(order[i]);
         std::uint64_t end = end_at(order[i]);

@@ -59,6 +59,10 @@ struct IndexBudget {
 class StreamedPageFile {
   public:
     static constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
+    // The most read back in one read, in blocks. A file no bigger (as it was
+    // opened) is held whole from the first pass and never read back: the
+    // bytes a conversion uses are then the very bytes indexed.
+    static constexpr std::size_t kHeldBlocks = 16;
 
     // The first pass; `block_bytes` is also the most one read asks for.
     // Throws CannotReadFile, FileTooLarge.
@@ -207,6 +211,7 @@ class StreamedPageFile {
     std::vector<std::uint32_t> ends_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
+    bool whole_ = false;  // buffer_ holds the file's size_ bytes
 };
 
 }  // namespace qel
