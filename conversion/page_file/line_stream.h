@@ -186,21 +186,20 @@ class LineStream {
         return stop + 1;
     }
 
-    // The line at `pos` when it ends within the piece: its parts taken with
-    // one pass over its bytes, and `stop` its line end. False, nothing
-    // taken, when it runs on past the piece.
+    // The line at `pos` when it ends within the piece: where its name ends
+    // (and whether at '=') found by one search, its parts taken whole, and
+    // `stop` its line end. False, nothing taken, when it runs on past the piece.
     bool whole_line(const char* p, std::size_t pos, std::size_t n, std::size_t& stop) {
         const std::size_t name_end = pos + find_line_mark(p + pos, n - pos);
         if (name_end == n) return false;
         if (p[name_end] == '=') {
-            std::size_t end = name_end + 1;
-            for (;;) {
-                end += find_line_mark(p + end, n - end);
-                if (end == n) return false;
-                if (p[end] != '=') break;
-                ++end;  // a value may hold '='
-            }
-            if (p[end] == '\0') return zero_line(p, pos, n, stop);
+            // A value may be kilobytes long: its end and a zero byte in it
+            // are looked for apart, each by the search fastest at it.
+            const std::size_t value = name_end + 1;
+            const std::size_t end = value + find_line_end(p + value, n - value);
+            if (end == n) return false;
+            if (find_byte(p + value, end - value, '\0') < end - value)
+                return zero_line(p, pos, n, stop);
             name_.take(std::string_view(p + pos, name_end - pos));
             has_equals_ = true;
             const std::size_t cap = reader_.value_cap(name_);
