@@ -133,10 +133,11 @@ test("a page file the browser cannot read fails with the run's message", () => {
       message: "ファイル pages.qpd を読み込めません (NotReadableError)",
     },
     {
-      // Large enough to be read back, not kept from the first pass; a read
-      // that goes back to an offset starts the second pass.
+      // Large enough to be read back (over the 4 MiB a run holds whole from
+      // the first pass); a read that goes back to an offset starts the
+      // second pass.
       what: "a file rewritten between the two passes",
-      bytes: Buffer.concat([bytes, Buffer.from("[Pad]\r\n" + "x=1\r\n".repeat(100000))]),
+      bytes: Buffer.concat([bytes, Buffer.from("[Pad]\r\n" + "x=1\r\n".repeat(1000000))]),
       readAt: (() => {
         let last = -1;
         let rewritten = false;
