@@ -434,7 +434,8 @@ TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
         keys("j2") +
         "[Page0]\r\n"  // no PageName: it ends the pages
         "[Junk3]\r\nPageName=Oops\r\n"
-        "[staticbutton0]\r\nk=1\r\n"  // a later copy of a name asked for
+        "[staticbutton0]\r\nk=1\r\n"      // later copies of names asked for, indexed
+        "[STATIC]\r\nPageName=Again\r\n"  // after the budget and before it
         "[Page60]\r\nPageName=Far\r\n";
     const IndexBudget budget{3, std::size_t{1} << 20};  // the unnamed section, Static, Notes
     for (const std::size_t block : kBlocks) {
@@ -442,7 +443,7 @@ TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
         MemoryInputFile file("p.qpd", text);
         StreamedPageFile streamed(file, block, budget);
         EXPECT_EQ(streamed.sections_not_indexed(), 4u);  // Junk1, Junk2, Junk3, Page60
-        EXPECT_EQ(streamed.repeats_not_indexed(), 1u);
+        EXPECT_EQ(streamed.repeats_not_indexed(), 2u);
         EXPECT_EQ(streamed.indexed_before_budget(), 3u);  // StaticButton0 is asked for
         EXPECT_EQ(converted(streamed), converted_in_memory(text));
 
@@ -456,7 +457,7 @@ TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
                   (std::vector<std::string>{
                       "Page0 not converted: it has no PageName, which ends the pages",
                       "1 section no conversion reads: Notes",
-                      "1 repeated section never read, only the first copy counts: … (1 more)",
+                      "2 repeated sections never read, only the first copy counts: … (2 more)",
                       "4 sections after the first 3 not looked at one by one, as no conversion "
                       "reads them: their names are not listed, nor repeats among them told "
                       "apart"}));

@@ -156,24 +156,41 @@ std::optional<std::size_t> StreamedPageFile::asked_index_of(std::string_view hea
 
 void StreamedPageFile::take_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                                    std::uint64_t body_begin) {
+    // Within the budget a header is indexed whatever it names: an ordinary
+    // page file never pays for telling which names a conversion asks for.
+    if (headers_.size() < budget_.sections && names_.size() < budget_.name_bytes) {
+        add_header(name, line_begin, body_begin);
+        return;
+    }
+    if (!asked_noted_) note_asked_names();
     if (skips_from_ != kNoSkips && ends_.back() == kOpenEnd)
         ends_.back() = static_cast<std::uint32_t>(line_begin);
     // A name a conversion asks for is short, and held whole. Its first copy
     // is always indexed: that is the one a conversion reads.
     const std::optional<std::size_t> asked = asked_index_of(name.head, name.size);
-    const bool first_asked = asked && !asked_seen_[*asked];
-    if (asked) asked_seen_[*asked] = true;
-    if (!first_asked &&
-        (headers_.size() >= budget_.sections || names_.size() >= budget_.name_bytes)) {
-        if (skips_from_ == kNoSkips) {
-            skips_from_ = static_cast<SectionId>(headers_.size() - 1);
-            ends_.push_back(static_cast<std::uint32_t>(line_begin));
-        }
-        ++(asked ? repeats_not_indexed_ : sections_not_indexed_);
+    if (asked && !asked_seen_[*asked]) {
+        asked_seen_[*asked] = true;
+        add_header(name, line_begin, body_begin);
+        if (skips_from_ != kNoSkips) ends_.push_back(kOpenEnd);
         return;
     }
-    add_header(name, line_begin, body_begin);
-    if (skips_from_ != kNoSkips) ends_.push_back(kOpenEnd);
+    if (skips_from_ == kNoSkips) {
+        skips_from_ = static_cast<SectionId>(headers_.size() - 1);
+        ends_.push_back(static_cast<std::uint32_t>(line_begin));
+    }
+    ++(asked ? repeats_not_indexed_ : sections_not_indexed_);
+}
+
+// Once, when the budget is first spent: which names a conversion asks for
+// the sections indexed so far hold.
+void StreamedPageFile::note_asked_names() {
+    asked_noted_ = true;
+    for (SectionId id = 1; id < headers_.size(); ++id) {
+        if ((id & 0xFFFF) == 0) throw_if_stop_requested();
+        if (headers_[id].name_size > kLongestAskedName) continue;
+        if (const auto asked = asked_name_index(kind_of_section(name(id))))
+            asked_seen_[*asked] = true;
+    }
 }
 
 void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t line_begin,

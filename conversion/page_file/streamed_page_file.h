@@ -131,6 +131,7 @@ class StreamedPageFile {
                      std::uint64_t body_begin);
     void add_header(const HeaderScan::Name& name, std::uint64_t line_begin,
                     std::uint64_t body_begin);
+    void note_asked_names();
     // asked_name_index of a header's name: `head` its kept bytes, `size` its length.
     std::optional<std::size_t> asked_index_of(std::string_view head, std::uint64_t size);
     void read_long_names();
@@ -194,8 +195,10 @@ class StreamedPageFile {
     std::vector<bool> first_copy_;  // by header
 
     IndexBudget budget_;
-    // Which names a conversion asks for have been seen, by asked_name_index.
+    // Which names a conversion asks for have been seen, by asked_name_index:
+    // noted only once the budget is spent (asked_noted_).
     std::bitset<kAskedSectionNames> asked_seen_;
+    bool asked_noted_ = false;
     // The last name asked_index_of looked at, and its answer.
     char last_asked_name_[kLongestAskedName] = {};
     std::size_t last_asked_size_ = 0;
