@@ -134,6 +134,7 @@ function sliceReader(file, size, lastModified) {
 // reader whose every call fails with the reason the file cannot be read.
 function chosenFile(file, size, lastModified) {
   const check = stampCheck(file, size, lastModified);
+  let isAbandoned = false;
   let abandon;
   const abandoned = new Promise((resolve) => (abandon = () => resolve(abandonedRead)));
   let buffer = null;
@@ -141,6 +142,8 @@ function chosenFile(file, size, lastModified) {
 
   // The bytes, null for slices, or the reason the file cannot be read.
   const readWhole = async () => {
+    // Abandoned before its turn came: nothing to read, and no buffer to take.
+    if (isAbandoned) return { reason: pageText.fileChanged };
     try {
       check();
     } catch (error) {
@@ -183,7 +186,10 @@ function chosenFile(file, size, lastModified) {
     file,
     size,
     read: () => (reading ||= readWhole()),
-    abandon: () => abandon(),
+    abandon: () => {
+      isAbandoned = true;
+      abandon();
+    },
     release: () => {
       if (buffer) spareBuffer = buffer;
       buffer = null;
