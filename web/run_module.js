@@ -8,6 +8,9 @@
 //   restart(), block(view) (a view into the module's memory, valid only
 //   during the call) and finish() (the result, asked only when the run
 //   succeeded). By default one Uint8Array.
+// Returns ok with data (what finish() gave) or the run's message, and what the
+// run left out: `findings`, a line each, `findingsText`, the same lines apart
+// by NUL, and `findingCount`.
 "use strict";
 
 function joinedDataFile() {
@@ -29,6 +32,8 @@ function joinedDataFile() {
   };
 }
 
+const utf8 = new TextDecoder();
+
 function convertWithModule(module, name, size, readAt, options = {}) {
   const dataFile = (options.dataFile || joinedDataFile)();
   module.pageFileReadAt = readAt;
@@ -42,12 +47,20 @@ function convertWithModule(module, name, size, readAt, options = {}) {
     const succeeded = module._qel_convert(namePointer, size) === 1;
     // Read the heap only now: the run may have grown the memory, which
     // replaces the views taken before it.
-    const findings = [];
     const count = module._qel_finding_count();
-    for (let i = 0; i < count; ++i) findings.push(module.UTF8ToString(module._qel_finding(i)));
-    const heading = module.UTF8ToString(module._qel_findings_heading());
-    if (!succeeded) return { ok: false, message: module.UTF8ToString(module._qel_message()), findings, heading };
-    return { ok: true, data: dataFile.finish(), findings, heading };
+    const textAt = module._qel_findings_text();
+    const findingsText = count ? utf8.decode(module.HEAPU8.subarray(textAt, textAt + module._qel_findings_text_size())) : "";
+    const left = {
+      findingsText,
+      findingCount: count,
+      // Taken apart only when asked for: the page's worker hands on the text.
+      get findings() {
+        return count ? findingsText.split("\0") : [];
+      },
+      heading: module.UTF8ToString(module._qel_findings_heading()),
+    };
+    if (!succeeded) return Object.assign(left, { ok: false, message: module.UTF8ToString(module._qel_message()) });
+    return Object.assign(left, { ok: true, data: dataFile.finish() });
   } finally {
     module._free(namePointer);
     module._qel_release();

@@ -111,6 +111,8 @@ class ScriptPageFile final : public qel::InputFile {
 };
 
 qel::web::WebConversion last;
+// The findings of `last` in one piece, built when first asked for.
+std::string last_findings_text;
 
 }  // namespace
 
@@ -127,8 +129,25 @@ EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size) {
 
 EMSCRIPTEN_KEEPALIVE const char* qel_message() { return last.message.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qel_finding_count() { return static_cast<int>(last.findings.size()); }
-EMSCRIPTEN_KEEPALIVE const char* qel_finding(int index) {
-    return last.findings.at(static_cast<std::size_t>(index)).c_str();
+
+// Every finding line in one piece, apart by a zero byte (which no line
+// holds), its size from qel_findings_text_size: the script decodes tens of
+// thousands of lines at once. Asked for one by one, the 14 140 lines of
+// huge took the script 13-46 ms after a conversion of 71-250 ms; at once, 8-15 ms.
+EMSCRIPTEN_KEEPALIVE const char* qel_findings_text() {
+    if (last_findings_text.empty() && !last.findings.empty()) {
+        std::size_t size = 0;
+        for (const std::string& line : last.findings) size += line.size() + 1;
+        last_findings_text.reserve(size);
+        for (std::size_t i = 0; i < last.findings.size(); ++i) {
+            if (i > 0) last_findings_text.push_back('\0');
+            last_findings_text += last.findings[i];
+        }
+    }
+    return last_findings_text.data();
+}
+EMSCRIPTEN_KEEPALIVE int qel_findings_text_size() {
+    return static_cast<int>(last_findings_text.size());
 }
 
 // The line above the findings: the window's own, so the page words it no
@@ -138,6 +157,9 @@ EMSCRIPTEN_KEEPALIVE const char* qel_findings_heading() {
 }
 
 // Frees the result once the script has copied it out.
-EMSCRIPTEN_KEEPALIVE void qel_release() { last = {}; }
+EMSCRIPTEN_KEEPALIVE void qel_release() {
+    last = {};
+    last_findings_text = {};
+}
 
 }  // extern "C"

@@ -140,14 +140,21 @@ async function convertChosen(chosen, run) {
     // The module itself broke (it aborts only on a fault of its own): its
     // own text, in English, goes to the console, the page says it in Japanese.
     console.error(error);
-    result = { ok: false, message: pageText.moduleFault, findings: [] };
+    result = { ok: false, message: pageText.moduleFault, findingsText: "", findingCount: 0 };
   } finally {
     if (!result || !result.ok) output.discard();
   }
   // The lines as one text (see page.js): tens of thousands of strings would
   // hold the page's thread while they are taken apart on its side.
-  const findings = result.findings.join("\0");
-  postMessage({ type: result.ok ? "done" : "failed", run, ...result, findings, findingCount: result.findings.length });
+  postMessage({
+    type: result.ok ? "done" : "failed",
+    run,
+    data: result.data,
+    message: result.message,
+    heading: result.heading,
+    findings: result.findingsText,
+    findingCount: result.findingCount,
+  });
 }
 
 // Reads and runs one at a time, in the order asked: a run waits for its
