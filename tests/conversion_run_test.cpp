@@ -360,7 +360,7 @@ TEST_F(ConversionRun, ClosingStepsInOrderWithEveryFileStillHeld) {
 // be held whole from the first pass: its sections are then read back.
 std::string comment_too_big_to_hold() {
     return ";" +
-           std::string(StreamedPageFile::kHeldBlocks * StreamedPageFile::kDefaultBlockBytes, 'x') +
+           std::string(StreamedPageFile::kWholeBlocks * StreamedPageFile::kDefaultBlockBytes, 'x') +
            "\r\n";
 }
 

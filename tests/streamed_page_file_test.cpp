@@ -464,18 +464,18 @@ TEST(StreamedPageFile, SectionsPastTheBudgetAreCountedAndTheRunIsExact) {
     }
 }
 
-// A file no bigger than what is read back at once is held whole from the
-// first pass and never read back: a change after that pass is not seen here
+// A file of at most kWholeBlocks blocks is held whole from the first pass
+// and never read back: a change after that pass is not seen here
 // (the run's own look at the file before its rename tells), and the
 // conversion is of the version read. One byte more and it is read back, and
 // the change refused.
-TEST(StreamedPageFile, FileHeldWholeUpToWhatIsReadBackAtOnce) {
+TEST(StreamedPageFile, FileHeldWholeUpToItsBoundIsReadBackOneBytePast) {
     constexpr std::size_t kBlock = 1024;
     const std::string base = page_file_to_change();
     for (const std::size_t over : {0, 1}) {
         SCOPED_TRACE(over);
         // Padded by a comment before the first header, which no conversion reads.
-        const std::size_t size = StreamedPageFile::kHeldBlocks * kBlock + over;
+        const std::size_t size = StreamedPageFile::kWholeBlocks * kBlock + over;
         ASSERT_GT(size, base.size() + 3);
         const std::string text = ";" + std::string(size - base.size() - 3, 'x') + "\r\n" + base;
         ASSERT_EQ(text.size(), size);

@@ -118,7 +118,7 @@ StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes, Ind
     const std::string_view first(start, have);
     const ByteOrderMark mark = byte_order_mark(first);
     if (mark == ByteOrderMark::None) {
-        whole_ = file.size() <= kHeldBlocks * block_bytes_;
+        whole_ = file.size() <= kWholeBlocks * block_bytes_;
         index(file, first);
         return;
     }

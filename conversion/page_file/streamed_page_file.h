@@ -59,10 +59,13 @@ struct IndexBudget {
 class StreamedPageFile {
   public:
     static constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
-    // The most read back in one read, in blocks. A file no bigger (as it was
-    // opened) is held whole from the first pass and never read back: the
-    // bytes a conversion uses are then the very bytes indexed.
+    // The most read back in one read, in blocks.
     static constexpr std::size_t kHeldBlocks = 16;
+    // A file no bigger than this many blocks (as it was opened) is held whole
+    // from the first pass and never read back: the bytes a conversion uses
+    // are then the very bytes indexed. Half of what one read back may hold:
+    // at 2 MiB a run's peak is about 7 MiB, at 4 MiB past 8 MiB.
+    static constexpr std::size_t kWholeBlocks = 8;
 
     // The first pass; `block_bytes` is also the most one read asks for.
     // Throws CannotReadFile, FileTooLarge.

@@ -133,7 +133,7 @@ test("a page file the browser cannot read fails with the run's message", () => {
       message: "ファイル pages.qpd を読み込めません (NotReadableError)",
     },
     {
-      // Large enough to be read back (over the 4 MiB a run holds whole from
+      // Large enough to be read back (over the 2 MiB a run holds whole from
       // the first pass); a read that goes back to an offset starts the
       // second pass.
       what: "a file rewritten between the two passes",
