@@ -174,8 +174,9 @@ TEST(PageFileWriters, AttributesOrTimesChangedWhileReadAreNamed) {
         test::write_bytes(out.file("qel.dat"), "earlier");
         test::ScriptedFileSystem files;
         bool changed = false;
+        // At the first read: a page file this small is held whole and never read back.
         files.before = [&](test::Step step, const std::string&) {
-            if (step == test::Step::ReadBack && !changed) changed = c.act();
+            if (step == test::Step::Read && !changed) changed = c.act();
         };
         EXPECT_EQ(
             test::thrown_message<CannotReadFile>([&] { run_conversion(path, out.str(), files); }),
