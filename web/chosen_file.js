@@ -1,7 +1,7 @@
 // The chosen page file: read whole into one buffer in the background from
 // the moment it is chosen (`read`), so that 変換 converts bytes already held,
 // and checked at 変換 against what the file was when it was chosen
-// (`reader`: `readAt`, `check`; see run_module.js). Chromium looks at a
+// (`reader`: `readAt`, `check`, `bytesFixed`; see run_module.js). Chromium looks at a
 // chosen file again only when it is read or asked: a file deleted since then
 // reads as empty, one rewritten fails, so a short read or a changed stamp is
 // the file gone or changed, never its end. Loaded by the worker after
@@ -212,7 +212,8 @@ function chosenFile(file, size, lastModified) {
       } catch (error) {
         return failingReader(error.message);
       }
-      return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check };
+      // The buffer is the worker's alone until the run ends: its bytes are fixed.
+      return { readAt: (offset, length) => bytes.subarray(offset, offset + length), check, bytesFixed: true };
     },
   };
 }

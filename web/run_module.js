@@ -2,6 +2,9 @@
 // the tests under node. `readAt(offset, length)` returns the page file's bytes
 // from offset (a Uint8Array, shorter only at the end); it throws, with the
 // reason to show, when the file cannot be read. Options:
+// - bytesFixed: true when readAt serves bytes held in a buffer that nothing
+//   writes while the run lasts; the run then reads them back unchecked.
+//   Leave it false for anything read from the file itself as the run goes.
 // - checkFile(): throws, with the reason, when the file is no longer what it
 //   was; the run calls it before and after it reads.
 // - dataFile(): where qel.dat goes as the run writes it, an object with
@@ -44,7 +47,7 @@ function convertWithModule(module, name, size, readAt, options = {}) {
   const namePointer = module._malloc(nameBytes.length);
   module.HEAPU8.set(nameBytes, namePointer);
   try {
-    const succeeded = module._qel_convert(namePointer, size) === 1;
+    const succeeded = module._qel_convert(namePointer, size, options.bytesFixed ? 1 : 0) === 1;
     // Read the heap only now: the run may have grown the memory, which
     // replaces the views taken before it.
     const count = module._qel_finding_count();

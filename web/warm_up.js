@@ -64,6 +64,8 @@ function warmUp(module) {
   const bytes = warmUpPageFile();
   for (let run = 0; run < 3; ++run) {
     convertWithModule(module, "warm-up.qpd", bytes.length, (offset, length) => bytes.subarray(offset, offset + length), {
+      // As a chosen file's held bytes are run, so that the same code is warmed.
+      bytesFixed: true,
       dataFile: () => memoryOutput(bytes.length),
     });
   }

@@ -71,7 +71,8 @@ class ScriptBlockSink final : public qel::web::BlockSink {
 
 class ScriptPageFile final : public qel::InputFile {
   public:
-    ScriptPageFile(std::string path, std::uint64_t size) : path_(std::move(path)), size_(size) {}
+    ScriptPageFile(std::string path, std::uint64_t size, bool fixed)
+        : path_(std::move(path)), size_(size), fixed_(fixed) {}
     const std::string& path() const override { return path_; }
     qel::FileIdentity identity() const override { return {}; }
     std::uint64_t size() const override { return size_; }
@@ -83,6 +84,12 @@ class ScriptPageFile final : public qel::InputFile {
         if (qel_page_file_check() < 0) throw_reason();
         return {size_, 0, 0};
     }
+
+    // Bytes the worker holds in its own buffer for the whole run cannot
+    // change under it: summing them to compare what is read back would
+    // cost the run and protect nothing. Slices read from the file on disk
+    // as the run asks are another matter.
+    bool fixed_while_open() const override { return fixed_; }
 
     std::size_t read(char* buffer, std::size_t capacity) override {
         const std::size_t n = read_at(position_, buffer, capacity);
@@ -107,6 +114,7 @@ class ScriptPageFile final : public qel::InputFile {
 
     std::string path_;
     std::uint64_t size_;
+    bool fixed_;
     std::uint64_t position_ = 0;
 };
 
@@ -119,11 +127,14 @@ std::string last_findings_text;
 extern "C" {
 
 // Converts the chosen file, `size` bytes named `name` (UTF-8); 1 when it
-// succeeded. What it left behind is read through the functions below.
-EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size) {
+// succeeded. `fixed`: 1 when the script serves the file from bytes it holds
+// and nothing writes during the run. What it left behind is read through
+// the functions below.
+EMSCRIPTEN_KEEPALIVE int qel_convert(const char* name, double size, int fixed) {
     ScriptBlockSink sink;
     last = qel::web::convert_in_memory(
-        std::make_unique<ScriptPageFile>(name, static_cast<std::uint64_t>(size)), &sink);
+        std::make_unique<ScriptPageFile>(name, static_cast<std::uint64_t>(size), fixed != 0),
+        &sink);
     return last.succeeded ? 1 : 0;
 }
 

@@ -132,6 +132,7 @@ async function convertChosen(chosen, run) {
   try {
     result = convertWithModule(module, chosen.file.name, chosen.size, reader.readAt, {
       checkFile: reader.check,
+      bytesFixed: reader.bytesFixed === true,
       dataFile: () => output,
     });
     // What finish() gave: the Blob to come.

@@ -57,7 +57,7 @@ class StreamedPageFile::BackReader {
             if (n == 0) throw CannotReadFile(file_.file_->path(), kFileChanged);
             have += n;
         }
-        if (!file_.sums_.matches(begin, std::string_view(buffer_.get(), bytes)))
+        if (file_.summed_ && !file_.sums_.matches(begin, std::string_view(buffer_.get(), bytes)))
             throw CannotReadFile(file_.file_->path(), kFileChanged);
         const auto from = static_cast<std::size_t>(at_ - begin);
         const auto to =
@@ -105,7 +105,10 @@ class NameMatch {
 }  // namespace
 
 StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes, IndexBudget budget)
-    : file_(&file), block_bytes_(std::max<std::size_t>(block_bytes, 1)), budget_(budget) {
+    : file_(&file),
+      block_bytes_(std::max<std::size_t>(block_bytes, 1)),
+      summed_(!file.fixed_while_open()),
+      budget_(budget) {
     // A mark decides how the whole file is read: looked for once, at the
     // start of the file as stored, never again in what it decodes to.
     char start[kLongestByteOrderMark];
@@ -233,7 +236,7 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
         std::max({block_bytes_, start.size(), whole_ ? static_cast<std::size_t>(file.size()) : 0}));
     if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
         std::memcpy(buffer, start.data(), start.size());
-        sums_.feed(start);
+        if (summed_) sums_.feed(start);
     }
     std::size_t have = start.size();
     for (;;) {
@@ -258,7 +261,7 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
             }
             if (n == 0) break;
             if (base + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
-            sums_.feed(std::string_view(buffer, n));
+            if (summed_) sums_.feed(std::string_view(buffer, n));
             have = n;
         }
         profile::LineEnds ends(buffer, have);
@@ -308,7 +311,7 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
         have = 0;
     }
     size_ = base;
-    sums_.finish();
+    if (summed_) sums_.finish();
     if (line == Line::InHeader) {
         if (const auto name = header.finish()) take_header(*name, line_begin, size_);
     }
@@ -468,11 +471,12 @@ void StreamedPageFile::read_back(std::uint64_t offset, char* to, std::size_t byt
         bytes -= n;
     }
     // Every byte a conversion uses is the byte the first pass indexed.
-    if (!sums_.matches(offset - wanted.size(), wanted))
+    if (summed_ && !sums_.matches(offset - wanted.size(), wanted))
         throw CannotReadFile(file_->path(), kFileChanged);
 }
 
 bool StreamedPageFile::still_holds_what_was_read() {
+    if (!summed_) return true;  // nothing can have changed it
     if (decoded_) return false;
     constexpr std::size_t kBlock = 16 * ChunkSums::kChunkBytes;
     const auto block = make_buffer_for_overwrite(kBlock);

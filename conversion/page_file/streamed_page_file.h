@@ -175,7 +175,10 @@ class StreamedPageFile {
     std::unique_ptr<InputFile> decoded_;  // a marked file, decoded as it is read
     std::size_t block_bytes_;
     std::uint64_t size_ = 0;  // what the first pass read
-    ChunkSums sums_;          // of what the first pass read
+    // Of what the first pass read; not taken for a file whose bytes cannot
+    // change while it is open, which is read back as it was read.
+    bool summed_;
+    ChunkSums sums_;
     // The kept bytes of every name, each after the previous one: how many
     // leading bytes it shares with the previous name (one byte), then the
     // rest. Names of the sections of one file share most of their bytes

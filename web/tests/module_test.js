@@ -33,9 +33,10 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 function convertInModule(file) {
   const bytes = fs.readFileSync(file);
-  return convertWithModule(qel, path.basename(file), bytes.length, (offset, length) =>
-    bytes.subarray(offset, offset + length),
-  );
+  // As the page runs a file it holds: its bytes read back unchecked.
+  return convertWithModule(qel, path.basename(file), bytes.length, (offset, length) => bytes.subarray(offset, offset + length), {
+    bytesFixed: true,
+  });
 }
 
 // What the console tool makes of the page file: qel.dat, or its message.

@@ -48,6 +48,11 @@ class InputFile {
     // read are then the file's, whatever its stamp says. False when it cannot
     // tell. Throws CannotReadFile (kFileOpenedForWriting) once somebody has.
     virtual bool vouched_unwritten() const { return false; }
+    // True when nothing can change the bytes behind this file while it is
+    // open (they are held in memory that only it reads): bytes read again
+    // are then the bytes read the first time, and a reader need not sum
+    // them to tell. False for anything a program or a person can write.
+    virtual bool fixed_while_open() const { return false; }
     // Bytes read, 0 at the end. Throws CannotReadFile.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // Bytes read from `offset`, 0 at the end; where read() goes on afterwards
@@ -65,6 +70,8 @@ class MemoryInputFile final : public InputFile {
     FileIdentity identity() const override { return {}; }
     std::uint64_t size() const override { return bytes_.size(); }
     FileStamp stamp() const override { return {bytes_.size(), 0, 0}; }
+    // Its bytes are its own copy, never written after it was made.
+    bool fixed_while_open() const override { return true; }
     std::size_t read(char* buffer, std::size_t capacity) override;
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override;
 
