@@ -109,6 +109,34 @@ test("a page file past every limit converts as natively", () => {
   assert.ok(assertSameAsNative(file).ok);
 });
 
+// The module searches lines sixteen and sixty-four bytes at a time: a key's
+// '=' and a line's end at every offset across those steps, behind names padded
+// with blanks (trimmed away) and before captions of every length, ended by
+// CR LF, LF or CR.
+function marksEverywhere() {
+  const ends = ["\r\n", "\n", "\r"];
+  const sections = ["[Static]\r\nPageName=s"];
+  let i = 0;
+  for (let p = 0; p < 3; ++p) {
+    sections.push(`[Page${p}]\r\nPageName=p${p}`);
+    for (let b = 0; b < 51; ++b, ++i) {
+      const lines = [`[Page${p}Button${b}]\r\n`];
+      for (let k = 0; k < 21; ++k) {
+        if (k === 2) lines.push(`k2${" ".repeat(i)}=${"c".repeat((i * 37) % 200)}${ends[i % 3]}`);
+        else lines.push(`k${k}${" ".repeat((i + k) % 90)}=${k === 3 ? "xx-other" : i * 100 + k}\r\n`);
+      }
+      sections.push(lines.join(""));
+    }
+  }
+  return sections.join("\r\n") + "\r\n";
+}
+
+test("keys and line ends at every offset of the wide searches convert as natively", () => {
+  const file = path.join(scratch, "marks-everywhere.qpd");
+  fs.writeFileSync(file, marksEverywhere());
+  assert.ok(assertSameAsNative(file).ok);
+});
+
 test("a page file over 1 GiB is refused as natively, before it is read", () => {
   // Sparse: a gigabyte that takes no disk.
   const file = path.join(scratch, "big.qpd");

@@ -12,6 +12,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace qel {
@@ -129,6 +131,74 @@ inline std::size_t find_line_mark_sse2(const char* p, std::size_t n) {
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// The same two searches sixteen bytes at a time in WebAssembly (SIMD128), in
+// the same steps as the SSE2 ones above: the module's line searches were a
+// fifth of a conversion a word at a time. Loads stay within p[0, n): a load
+// past the end could fall off the module's memory.
+inline std::uint64_t bitmask_of(v128_t hits) {
+    return static_cast<std::uint64_t>(wasm_i8x16_bitmask(hits));
+}
+
+inline std::size_t find_line_end_simd128(const char* p, std::size_t n) {
+    const v128_t cr = wasm_i8x16_splat('\r');
+    const v128_t lf = wasm_i8x16_splat('\n');
+    const auto ends_in = [&](std::size_t at) {
+        const v128_t bytes = wasm_v128_load(p + at);
+        return wasm_v128_or(wasm_i8x16_eq(bytes, cr), wasm_i8x16_eq(bytes, lf));
+    };
+    if (n >= 16) {
+        if (const auto hits = bitmask_of(ends_in(0)); hits != 0)
+            return static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    std::size_t i = n >= 16 ? 16 : 0;
+    for (; i + 64 <= n; i += 64) {
+        const v128_t a = ends_in(i);
+        const v128_t b = ends_in(i + 16);
+        const v128_t c = ends_in(i + 32);
+        const v128_t d = ends_in(i + 48);
+        if (!wasm_v128_any_true(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(c, d)))) continue;
+        const std::uint64_t hits =
+            bitmask_of(a) | bitmask_of(b) << 16 | bitmask_of(c) << 32 | bitmask_of(d) << 48;
+        return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    for (; i + 16 <= n; i += 16)
+        if (const auto hits = bitmask_of(ends_in(i)); hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    return i + find_line_end_words(p + i, n - i);
+}
+
+inline std::size_t find_line_mark_simd128(const char* p, std::size_t n) {
+    const v128_t cr = wasm_i8x16_splat('\r');
+    const v128_t lf = wasm_i8x16_splat('\n');
+    const v128_t equals = wasm_i8x16_splat('=');
+    const v128_t zero = wasm_i8x16_splat(0);
+    const auto marks_in = [&](std::size_t at) {
+        const v128_t bytes = wasm_v128_load(p + at);
+        return wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(bytes, cr), wasm_i8x16_eq(bytes, lf)),
+                            wasm_v128_or(wasm_i8x16_eq(bytes, equals), wasm_i8x16_eq(bytes, zero)));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n && i < 32; i += 16)
+        if (const auto hits = bitmask_of(marks_in(i)); hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    for (; i + 64 <= n; i += 64) {
+        const v128_t a = marks_in(i);
+        const v128_t b = marks_in(i + 16);
+        const v128_t c = marks_in(i + 32);
+        const v128_t d = marks_in(i + 48);
+        if (!wasm_v128_any_true(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(c, d)))) continue;
+        const std::uint64_t hits =
+            bitmask_of(a) | bitmask_of(b) << 16 | bitmask_of(c) << 32 | bitmask_of(d) << 48;
+        return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    for (; i + 16 <= n; i += 16)
+        if (const auto hits = bitmask_of(marks_in(i)); hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    return i + find_line_mark_words(p + i, n - i);
+}
+#endif
+
 inline std::size_t find_byte_words(const char* p, std::size_t n, char c) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -165,6 +235,8 @@ inline std::size_t find_byte_sse2(const char* p, std::size_t n, char c) {
 inline std::size_t find_line_end(const char* p, std::size_t n) {
 #if defined(__SSE2__)
     return detail::find_line_end_sse2(p, n);
+#elif defined(__wasm_simd128__)
+    return detail::find_line_end_simd128(p, n);
 #else
     return detail::find_line_end_words(p, n);
 #endif
@@ -175,6 +247,8 @@ inline std::size_t find_line_end(const char* p, std::size_t n) {
 inline std::size_t find_line_mark(const char* p, std::size_t n) {
 #if defined(__SSE2__)
     return detail::find_line_mark_sse2(p, n);
+#elif defined(__wasm_simd128__)
+    return detail::find_line_mark_simd128(p, n);
 #else
     return detail::find_line_mark_words(p, n);
 #endif
