@@ -133,9 +133,9 @@ inline std::size_t find_line_mark_sse2(const char* p, std::size_t n) {
 
 #if defined(__wasm_simd128__)
 // The same two searches sixteen bytes at a time in WebAssembly (SIMD128), in
-// the same steps as the SSE2 ones above: the module's line searches were a
-// fifth of a conversion a word at a time. Loads stay within p[0, n): a load
-// past the end could fall off the module's memory.
+// the same steps as the SSE2 ones above: a word at a time, the module took
+// about a quarter more instructions to convert a large file. Loads stay
+// within p[0, n): a load past the end could fall off the module's memory.
 inline std::uint64_t bitmask_of(v128_t hits) {
     return static_cast<std::uint64_t>(wasm_i8x16_bitmask(hits));
 }
