@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::size_t kBlocks[] = {1, 1024, StreamedPageFile::kDefaultBlockBytes};
+const std::size_t kBlocks[] = {1, 11, 1024, StreamedPageFile::kDefaultBlockBytes};
 
 // Every answer a run can get from a reader, as one text to compare.
 template <typename Reader>

@@ -64,6 +64,10 @@ class StreamedPart {
     // The whole part at once, after reset(): the same as feed(s) but that
     // `s` holds no zero byte and nothing of the part came before it.
     void take(std::string_view s) {
+        // A blank line that ran over from one piece into the next leaves its
+        // part held (and the part is not reset for a blank line): what this
+        // line keeps is in this piece.
+        copied_ = false;
         std::size_t b = 0;
         while (b < s.size() && is_blank(s[b])) ++b;
         if (b == s.size()) return;
