@@ -7,41 +7,46 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace qel {
 namespace {
 
-std::size_t first_line_end(const std::string& s) {
-    const std::size_t at = s.find_first_of("\r\n");
-    return at == std::string::npos ? s.size() : at;
+using Search = std::size_t (*)(const char*, std::size_t);
+
+// Each byte of `sought` in every place of every text of up to 150 bytes
+// (long enough to reach the 64-byte steps) of one filler, with another
+// sought byte `gap` places later that must not be taken first: `search` and
+// its word-at-a-time fallback `words` both find the first.
+void expect_first_found_everywhere(std::string_view sought, std::string_view fillers,
+                                   std::size_t gap, Search search, Search words) {
+    for (std::size_t size = 0; size <= 150; ++size) {
+        for (const char filler : fillers) {
+            const std::string text(size, filler);
+            EXPECT_EQ(search(text.data(), size), size) << size << " " << int{filler};
+            EXPECT_EQ(words(text.data(), size), size);
+            for (std::size_t at = 0; at < size; ++at) {
+                for (std::size_t k = 0; k < sought.size(); ++k) {
+                    std::string hit = text;
+                    hit[at] = sought[k];
+                    if (at + gap < size) hit[at + gap] = sought[(k + 1) % sought.size()];
+                    ASSERT_EQ(hit.find_first_of(sought), at);
+                    EXPECT_EQ(search(hit.data(), size), at)
+                        << size << " " << at << " " << int{filler} << " " << int{sought[k]};
+                    EXPECT_EQ(words(hit.data(), size), at)
+                        << size << " " << at << " " << int{filler} << " " << int{sought[k]};
+                }
+            }
+        }
+    }
 }
 
 TEST(LineEndSearch, FindsTheFirstCrOrLfWhereverItStands) {
     // CR is 0x0D and LF 0x0A: neighbours in value, and the same bytes with
     // the high bit set (0x8D, 0x8A, as in a double-byte character).
     const char fillers[] = {'a', '\x8d', '\x8a', '\x0c', '\x0e', '\x0b', '\x09', '\xff', '\0'};
-    const char ends[] = {'\r', '\n'};
-    for (std::size_t size = 0; size <= 150; ++size) {
-        for (const char filler : fillers) {
-            std::string text(size, filler);
-            EXPECT_EQ(find_line_end(text.data(), size), size) << size << " " << int{filler};
-            EXPECT_EQ(detail::find_line_end_words(text.data(), size), size);
-            for (std::size_t at = 0; at < size; ++at) {
-                for (const char end : ends) {
-                    std::string hit = text;
-                    hit[at] = end;
-                    // A later end of the other kind must not be taken first.
-                    if (at + 3 < size) hit[at + 3] = end == '\r' ? '\n' : '\r';
-                    const std::size_t expected = first_line_end(hit);
-                    ASSERT_EQ(expected, at);
-                    EXPECT_EQ(find_line_end(hit.data(), size), expected)
-                        << size << " " << at << " " << int{filler} << " " << int{end};
-                    EXPECT_EQ(detail::find_line_end_words(hit.data(), size), expected)
-                        << size << " " << at << " " << int{filler} << " " << int{end};
-                }
-            }
-        }
-    }
+    expect_first_found_everywhere("\r\n", std::string_view(fillers, sizeof fillers), 3,
+                                  find_line_end, detail::find_line_end_words);
 }
 
 TEST(LineEndSearch, LooksOnlyWithinTheBytesGiven) {
@@ -53,35 +58,12 @@ TEST(LineEndSearch, LooksOnlyWithinTheBytesGiven) {
     EXPECT_EQ(find_line_end(text.data() + 3, text.size() - 3), 17u);
 }
 
-// Every mark in every place of texts long enough to reach the 64-byte steps,
-// among fillers one bit away from a mark, with another mark later that must
-// not be taken first.
+// Every mark among fillers one bit away from a mark.
 TEST(LineMarkSearch, FindsTheFirstCrLfEqualsOrZeroWhereverItStands) {
-    const char marks[] = {'\r', '\n', '=', '\0'};
     const char fillers[] = {'a', '<', '>', '\x3c', '\xbd', '\x8d', '\x8a', '\x01', '\x80', '\xff'};
-    const auto first_mark = [](const std::string& s) {
-        const std::size_t at = s.find_first_of(std::string("\r\n=\0", 4));
-        return at == std::string::npos ? s.size() : at;
-    };
-    for (std::size_t size = 0; size <= 150; ++size) {
-        for (const char filler : fillers) {
-            const std::string text(size, filler);
-            EXPECT_EQ(find_line_mark(text.data(), size), size) << size << " " << int{filler};
-            EXPECT_EQ(detail::find_line_mark_words(text.data(), size), size);
-            for (std::size_t at = 0; at < size; ++at) {
-                for (const char mark : marks) {
-                    std::string hit = text;
-                    hit[at] = mark;
-                    if (at + 5 < size) hit[at + 5] = mark == '=' ? '\0' : '=';
-                    ASSERT_EQ(first_mark(hit), at);
-                    EXPECT_EQ(find_line_mark(hit.data(), size), at)
-                        << size << " " << at << " " << int{filler} << " " << int{mark};
-                    EXPECT_EQ(detail::find_line_mark_words(hit.data(), size), at)
-                        << size << " " << at << " " << int{filler} << " " << int{mark};
-                }
-            }
-        }
-    }
+    expect_first_found_everywhere(std::string_view("\r\n=\0", 4),
+                                  std::string_view(fillers, sizeof fillers), 5, find_line_mark,
+                                  detail::find_line_mark_words);
     const std::string text = "0123456789abcdefghij=rest";
     for (std::size_t size = 0; size <= 20; ++size)
         EXPECT_EQ(find_line_mark(text.data(), size), size);  // only within the bytes given

@@ -13,6 +13,7 @@
 #include "conversion_error.h"
 #include "data_file_writer.h"
 #include "finding_lines.h"
+#include "forwarding_input_file.h"
 #include "memory_output_stream.h"
 #include "page_file_reader.h"
 #include "page_file_text.h"
@@ -488,23 +489,14 @@ TEST(StreamedPageFile, FileHeldWholeUpToItsBoundIsReadBackOneBytePast) {
 // A file held whole that turns out bigger than it was when opened is read on
 // a block at a time, and answers as the whole text does.
 TEST(StreamedPageFile, FileGrownSinceOpenedIsReadOnABlockAtATime) {
-    class SmallerWhenOpened final : public InputFile {
+    class SmallerWhenOpened final : public test::ForwardingInputFile {
       public:
         SmallerWhenOpened(std::string bytes, std::uint64_t size)
-            : real_("p.qpd", std::move(bytes)), size_(size) {}
-        const std::string& path() const override { return real_.path(); }
-        FileIdentity identity() const override { return {}; }
+            : ForwardingInputFile(std::make_unique<MemoryInputFile>("p.qpd", std::move(bytes))),
+              size_(size) {}
         std::uint64_t size() const override { return size_; }
-        FileStamp stamp() const override { return real_.stamp(); }
-        std::size_t read(char* buffer, std::size_t capacity) override {
-            return real_.read(buffer, capacity);
-        }
-        std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t capacity) override {
-            return real_.read_at(offset, buffer, capacity);
-        }
 
       private:
-        MemoryInputFile real_;
         std::uint64_t size_;
     };
     const std::string text = page_file_to_change();
