@@ -182,10 +182,12 @@ function chosenFile(file, size, lastModified) {
     return { bytes };
   };
 
+  const read = () => (reading ||= readWhole());
+
   return {
     file,
     size,
-    read: () => (reading ||= readWhole()),
+    read,
     abandon: () => {
       isAbandoned = true;
       abandon();
@@ -195,7 +197,7 @@ function chosenFile(file, size, lastModified) {
       buffer = null;
     },
     async reader() {
-      const held = await (reading ||= readWhole());
+      const held = await read();
       if (!held) {
         try {
           check();
