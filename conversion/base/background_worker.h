@@ -1,0 +1,24 @@
+#pragma once
+// What does a BackgroundTask's work: a thread of its own, or the caller
+// itself where there are no threads. Picked by the build.
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "background_task.h"
+
+namespace qel {
+
+class BackgroundTask::Worker {
+  public:
+    virtual ~Worker() = default;
+    // Called only once the task before has been waited for.
+    virtual void start(std::function<void()> task) = 0;
+    // Waits for the task started last; what it threw, or nothing.
+    virtual std::exception_ptr wait() = 0;
+};
+
+std::unique_ptr<BackgroundTask::Worker> make_background_worker();
+
+}  // namespace qel

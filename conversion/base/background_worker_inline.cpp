@@ -1,0 +1,31 @@
+#include <utility>
+
+#include "background_worker.h"
+
+namespace qel {
+namespace {
+
+// No threads: the task is done when it is started, and what it threw is
+// thrown when it is waited for, as with a thread.
+class InlineWorker final : public BackgroundTask::Worker {
+  public:
+    void start(std::function<void()> task) override {
+        try {
+            task();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    std::exception_ptr wait() override { return std::exchange(failure_, nullptr); }
+
+  private:
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<BackgroundTask::Worker> make_background_worker() {
+    return std::make_unique<InlineWorker>();
+}
+
+}  // namespace qel
