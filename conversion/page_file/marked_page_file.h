@@ -8,6 +8,7 @@
 
 #include "file_system.h"
 #include "page_file_text.h"
+#include "uninitialized_buffer.h"
 
 namespace qel {
 
@@ -41,7 +42,7 @@ class MarkedPageFile final : public InputFile {
     ByteOrderMark mark_;
     std::size_t block_bytes_;
     std::vector<Note> notes_;
-    std::unique_ptr<char[]> raw_;  // a block of the file, behind the bytes carried over
+    ByteBuffer raw_;  // a block of the file, behind the bytes carried over
     std::uint64_t source_at_;      // the next byte of the file to read
     std::size_t carried_ = 0;      // at raw_[0]: the start of a character cut by the last block
     bool ended_ = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "background_task.h"
 #include "conversion_error.h"
 #include "marked_page_file.h"
 #include "page_file_limits.h"
@@ -71,7 +72,7 @@ class StreamedPageFile::BackReader {
     std::uint64_t at_;
     std::uint64_t end_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    ByteBuffer buffer_;
 };
 
 namespace {
@@ -218,7 +219,8 @@ void StreamedPageFile::add_header(const HeaderScan::Name& name, std::uint64_t li
 // Lines are scanned where they stand in the block and nothing of them is
 // kept: a header line that runs past the end of its block has its name taken
 // as it streams past (HeaderScan), so a line may run on over any number of
-// blocks.
+// blocks. Each block is scanned beside the read of the next one; the reads
+// stay in the calling thread, which alone looks at the file.
 void StreamedPageFile::index(InputFile& file, std::string_view start) {
     const std::string& path = file.path();
     headers_.push_back({0, 0, 0, 0});
@@ -228,42 +230,9 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     HeaderScan header;
     bool scanning = false;
     std::size_t header_at = 0;     // where the current line's '[' stands in the block
-    std::uint64_t base = 0;        // file offset of buffer[0]
+    std::uint64_t base = 0;        // file offset of the block being scanned
     std::uint64_t line_begin = 0;  // file offset where the current line starts
-    // Held whole, each block is read in after the one before; the file may
-    // have grown since it was opened, and is then read a block at a time.
-    char* buffer = reserve(
-        std::max({block_bytes_, start.size(), whole_ ? static_cast<std::size_t>(file.size()) : 0}));
-    if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
-        std::memcpy(buffer, start.data(), start.size());
-        if (summed_) sums_.feed(start);
-    }
-    std::size_t have = start.size();
-    for (;;) {
-        if (have == 0) {
-            throw_if_stop_requested();
-            std::size_t n = 0;
-            if (whole_ && base < capacity_) {
-                buffer = buffer_.get() + base;
-                n = file.read(buffer,
-                              std::min(block_bytes_, static_cast<std::size_t>(capacity_ - base)));
-            } else if (whole_) {
-                // Full: a byte more means the file grew since it was opened,
-                // and it is then read a block at a time.
-                char more = 0;
-                if (file.read(&more, 1) == 0) break;
-                whole_ = false;
-                buffer = reserve(block_bytes_);
-                buffer[0] = more;
-                n = 1;
-            } else {
-                n = file.read(buffer, block_bytes_);
-            }
-            if (n == 0) break;
-            if (base + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
-            if (summed_) sums_.feed(std::string_view(buffer, n));
-            have = n;
-        }
+    const auto scan = [&](const char* buffer, std::size_t have) {
         profile::LineEnds ends(buffer, have);
         std::size_t pos = 0;
         while (pos < have) {
@@ -308,7 +277,55 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
             line_begin = base + pos;
         }
         base += have;
-        have = 0;
+    };
+    // Held whole, each block is read in after the one before; the file may
+    // have grown since it was opened, and is then read a block at a time.
+    // Otherwise two blocks are held, one read while the other is scanned.
+    const std::size_t half = std::max(block_bytes_, start.size());
+    char* buffer =
+        reserve(whole_ ? std::max(half, static_cast<std::size_t>(file.size())) : 2 * half);
+    if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
+        std::memcpy(buffer, start.data(), start.size());
+        if (summed_) sums_.feed(start);
+    }
+    std::size_t have = start.size();
+    std::uint64_t read = have;  // bytes read so far; the scan may still be behind
+    const auto read_block = [&](char* into, std::size_t most) {
+        throw_if_stop_requested();  // before each read, however long the part being read
+        const std::size_t n = file.read(into, most);
+        if (read + n > kMaxPageFileBytes) throw FileTooLarge(path, kMaxPageFileBytes);
+        if (summed_ && n > 0) sums_.feed(std::string_view(into, n));
+        read += n;
+        return n;
+    };
+    BackgroundTask scans;  // after all it uses: destroyed first, it waits for a scan in hand
+    for (;;) {
+        if (have > 0) scans.start([&scan, buffer, have] { scan(buffer, have); });
+        char* next = nullptr;
+        std::size_t n = 0;
+        if (whole_ && read < capacity_) {
+            next = buffer_.get() + read;
+            n = read_block(next,
+                           std::min(block_bytes_, static_cast<std::size_t>(capacity_ - read)));
+        } else if (whole_) {
+            // Full: a byte more means the file grew since it was opened, and
+            // it is then read a block at a time, once the whole is scanned.
+            char more = 0;
+            n = read_block(&more, 1);
+            scans.wait();
+            if (n > 0) {
+                whole_ = false;
+                next = reserve(2 * half);
+                next[0] = more;
+            }
+        } else {
+            next = buffer == buffer_.get() ? buffer_.get() + half : buffer_.get();
+            n = read_block(next, block_bytes_);
+        }
+        scans.wait();
+        if (n == 0) break;
+        buffer = next;
+        have = n;
     }
     size_ = base;
     if (summed_) sums_.finish();

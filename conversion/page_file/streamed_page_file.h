@@ -17,6 +17,7 @@
 #include "profile_section.h"
 #include "section_answers.h"
 #include "section_name.h"
+#include "uninitialized_buffer.h"
 
 namespace qel {
 
@@ -218,7 +219,7 @@ class StreamedPageFile {
     static constexpr std::uint32_t kOpenEnd = ~std::uint32_t{0};  // no header after it yet
     SectionId skips_from_ = kNoSkips;
     std::vector<std::uint32_t> ends_;
-    std::unique_ptr<char[]> buffer_;
+    ByteBuffer buffer_;
     std::size_t capacity_ = 0;
     bool whole_ = false;  // buffer_ holds the file's size_ bytes
 };
