@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "background_task.h"
 #include "chunk_writer.h"
 #include "conversion_error.h"
 #include "page_file_limits.h"
@@ -133,7 +134,9 @@ class RunObjects {
 // Each page is laid out once and written twice: to its working file and
 // straight into the new data file, which so needs no copy of the working
 // files afterwards; header + static working file + pages working file is
-// still exactly the data file.
+// still exactly the data file. The writes are done beside the reading of the
+// next page, and the disk is asked to start on the data file as it grows, so
+// that the flush at the end finds little left to write.
 class RunPages final : public PageSink {
   public:
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
@@ -141,26 +144,32 @@ class RunPages final : public PageSink {
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
+        writes_.wait();  // the bytes of the page before are written: its buffer is free
         page_.build(name, buttons);
-        (numbered ? pages_file_ : static_file_).write(page_.bytes());
-        data_file_.write(page_.bytes());
-        // The disk writes the data file while the next pages are read; a
-        // small file is left to the one flush at the end.
-        unflushed_ += page_.bytes().size();
-        if (unflushed_ >= kFlushStep) {
-            data_file_.start_flush();
-            unflushed_ = 0;
-        }
+        writes_.start([this, numbered] {
+            (numbered ? pages_file_ : static_file_).write(page_.bytes());
+            data_file_.write(page_.bytes());
+            unflushed_ += page_.bytes().size();
+            if (unflushed_ >= kFlushStep) {
+                data_file_.start_flush();
+                unflushed_ = 0;
+            }
+        });
     }
 
+    // Every page written. Throws what a write threw.
+    void finish() { writes_.wait(); }
+
   private:
-    static constexpr std::size_t kFlushStep = std::size_t{2} << 20;
+    static constexpr std::size_t kFlushStep = std::size_t{256} << 10;
 
     RunFile& static_file_;
     RunFile& pages_file_;
     RunFile& data_file_;
     PageBytes page_;
     std::size_t unflushed_ = 0;
+    // Last: destroyed first, it waits for a write in hand before the rest goes.
+    BackgroundTask writes_;
 };
 
 ConversionSummary run(const std::string& source, const std::string& folder, FileSystem& files,
@@ -174,6 +183,7 @@ ConversionSummary run(const std::string& source, const std::string& folder, File
     write_data_file_header(*run.data_file);
     RunPages sink(*run.static_file, *run.pages_file, *run.data_file);
     ConversionReport report = convert_pages(*run.reader, sink);
+    sink.finish();
 
     ConversionSummary summary;
     summary.numbered_pages = report.numbered_pages;
