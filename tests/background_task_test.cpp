@@ -1,0 +1,78 @@
+// A task done beside the caller: what it throws reaches the caller, the next
+// one never starts over a failure, tasks run one after another in order, and
+// the task in hand is waited for before anything it uses goes.
+
+#include "background_task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace qel {
+namespace {
+
+TEST(BackgroundTask, WhatATaskThrowsIsThrownByTheNextWaitOrStart) {
+    const auto failing = [] { throw std::runtime_error("disk full"); };
+    struct Case {
+        const char* then;
+        void (*next)(BackgroundTask&, bool& ran);
+    } cases[] = {
+        {"wait", [](BackgroundTask& t, bool&) { t.wait(); }},
+        {"start", [](BackgroundTask& t, bool& ran) { t.start([&ran] { ran = true; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        BackgroundTask task;
+        bool ran = false;
+        task.start(failing);
+        try {
+            c.next(task, ran);
+            ADD_FAILURE() << "the failure was lost";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "disk full");
+        }
+        task.wait();  // thrown once only
+        EXPECT_FALSE(ran) << "a task started over the failure of the one before";
+    }
+}
+
+TEST(BackgroundTask, TasksRunOneAfterAnotherInOrder) {
+    BackgroundTask task;
+    std::string order;
+    std::atomic<int> running{0};
+    bool overlapped = false;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        task.start([&, c] {
+            overlapped = overlapped || running.fetch_add(1) != 0;
+            order.push_back(c);
+            running.fetch_sub(1);
+        });
+    }
+    task.wait();
+    EXPECT_EQ(order, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_FALSE(overlapped);
+}
+
+// The task may use anything its caller declared before it: destroyed, it
+// waits for the task rather than leaving it to run on into freed memory.
+TEST(BackgroundTask, IsWaitedForWhenDestroyed) {
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    std::thread releaser;
+    {
+        BackgroundTask task;
+        task.start([&] {
+            while (!go.load()) std::this_thread::yield();
+            done = true;
+        });
+        releaser = std::thread([&] { go = true; });
+    }
+    EXPECT_TRUE(done.load());
+    releaser.join();
+}
+
+}  // namespace
+}  // namespace qel
