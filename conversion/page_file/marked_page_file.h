@@ -42,9 +42,9 @@ class MarkedPageFile final : public InputFile {
     ByteOrderMark mark_;
     std::size_t block_bytes_;
     std::vector<Note> notes_;
-    ByteBuffer raw_;  // a block of the file, behind the bytes carried over
-    std::uint64_t source_at_;      // the next byte of the file to read
-    std::size_t carried_ = 0;      // at raw_[0]: the start of a character cut by the last block
+    ByteBuffer raw_;           // a block of the file, behind the bytes carried over
+    std::uint64_t source_at_;  // the next byte of the file to read
+    std::size_t carried_ = 0;  // at raw_[0]: the start of a character cut by the last block
     bool ended_ = false;
     std::string decoded_;  // the decoded block held
     std::uint64_t decoded_at_ = 0;

@@ -318,8 +318,13 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                 next = reserve(2 * half);
                 next[0] = more;
             }
+        } else if (read < half) {
+            // The first block fills its half up after the bytes read first,
+            // so that every later read starts where a page of the file does.
+            next = buffer_.get() + read;
+            n = read_block(next, half - static_cast<std::size_t>(read));
         } else {
-            next = buffer == buffer_.get() ? buffer_.get() + half : buffer_.get();
+            next = buffer < buffer_.get() + half ? buffer_.get() + half : buffer_.get();
             n = read_block(next, block_bytes_);
         }
         scans.wait();
