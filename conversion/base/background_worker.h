@@ -1,6 +1,7 @@
 #pragma once
 // What does a BackgroundTask's work: a thread of its own, or the caller
-// itself where there are no threads. Picked by the build.
+// itself where there are no threads (picked by the build) or none can be
+// started.
 
 #include <exception>
 #include <functional>
@@ -19,6 +20,8 @@ class BackgroundTask::Worker {
     virtual std::exception_ptr wait() = 0;
 };
 
+// A thread of its own where one can be started, else the caller.
 std::unique_ptr<BackgroundTask::Worker> make_background_worker();
+std::unique_ptr<BackgroundTask::Worker> make_inline_worker();
 
 }  // namespace qel

@@ -5,7 +5,7 @@
 namespace qel {
 namespace {
 
-// No threads: the task is done when it is started, and what it threw is
+// Without a thread: the task is done when it is started, and what it threw is
 // thrown when it is waited for, as with a thread.
 class InlineWorker final : public BackgroundTask::Worker {
   public:
@@ -24,7 +24,7 @@ class InlineWorker final : public BackgroundTask::Worker {
 
 }  // namespace
 
-std::unique_ptr<BackgroundTask::Worker> make_background_worker() {
+std::unique_ptr<BackgroundTask::Worker> make_inline_worker() {
     return std::make_unique<InlineWorker>();
 }
 

@@ -1,18 +1,20 @@
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "background_worker.h"
+#include "platform/platform.h"
 
 namespace qel {
 namespace {
 
-// One thread for the task's whole life, so that a task costs a wake-up, not
-// a thread's start.
+// One thread for the BackgroundTask's whole life, so that a task costs a
+// wake-up, not a thread's start.
 class ThreadWorker final : public BackgroundTask::Worker {
   public:
-    ThreadWorker() : thread_([this] { serve(); }) {}
+    ThreadWorker() : thread_(platform::start_thread_without_signals([this] { serve(); })) {}
     ThreadWorker(const ThreadWorker&) = delete;
     ThreadWorker& operator=(const ThreadWorker&) = delete;
     ~ThreadWorker() override {
@@ -71,8 +73,13 @@ class ThreadWorker final : public BackgroundTask::Worker {
 
 }  // namespace
 
+// A system out of threads (a process limit) still converts, one step after another.
 std::unique_ptr<BackgroundTask::Worker> make_background_worker() {
-    return std::make_unique<ThreadWorker>();
+    try {
+        return std::make_unique<ThreadWorker>();
+    } catch (const std::system_error&) {
+        return make_inline_worker();
+    }
 }
 
 }  // namespace qel

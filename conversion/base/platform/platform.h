@@ -5,6 +5,8 @@
 // (program_paths.h, included here for the implementations).
 
 #include <cstddef>
+#include <functional>
+#include <thread>
 
 #include "program_paths.h"
 
@@ -14,5 +16,10 @@ namespace qel::platform {
 // large pages where the system has them: first touches of fresh memory cost
 // more than the copying on some machines.
 void prefer_large_pages(void* buffer, std::size_t bytes) noexcept;
+
+// A thread that never takes a signal: a stop asked for by a signal is then
+// always taken by the thread that reads the page file, which looks for it
+// before each read. Throws std::system_error when no thread can be started.
+std::thread start_thread_without_signals(std::function<void()> body);
 
 }  // namespace qel::platform

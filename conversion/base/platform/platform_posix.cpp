@@ -1,8 +1,11 @@
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "platform.h"
 
@@ -24,6 +27,20 @@ void prefer_large_pages(void* buffer, std::size_t bytes) noexcept {
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin),  // NOLINT(performance-no-int-to-ptr)
                 end - begin, MADV_HUGEPAGE);
+}
+
+// A new thread starts with its creator's signal mask: every signal is held
+// while it is made, then let through again in the creator.
+std::thread start_thread_without_signals(std::function<void()> body) {
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    struct Restore {
+        const sigset_t& mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::thread(std::move(body));
 }
 
 }  // namespace qel::platform

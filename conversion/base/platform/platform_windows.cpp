@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "conversion_error.h"
@@ -42,5 +43,11 @@ char path_separator() { return '\\'; }
 
 // Large pages on Windows need a privilege ordinary users lack.
 void prefer_large_pages(void*, std::size_t) noexcept {}
+
+// A console's stop comes as a call on a thread of the system's own, never as
+// a signal to one of ours.
+std::thread start_thread_without_signals(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
 
 }  // namespace qel::platform
