@@ -24,6 +24,9 @@ static_assert(kMaxPageFileBytes < std::numeric_limits<std::uint32_t>::max(),
 // Sections whose byte ranges are at most this far apart are read back in one read.
 constexpr std::uint64_t kReadThroughGap = 4096;
 
+// The first pass scans a block this big in another thread while it reads the next.
+constexpr std::size_t kScannedBesideBytes = std::size_t{64} << 10;
+
 }  // namespace
 
 // Bytes of the file read back after the first pass, a block at a time, each
@@ -300,7 +303,12 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     };
     BackgroundTask scans;  // after all it uses: destroyed first, it waits for a scan in hand
     for (;;) {
-        if (have > 0) scans.start([&scan, buffer, have] { scan(buffer, have); });
+        // A hand-over costs a wake-up on each side (under Wine a round trip
+        // to its server): a small block is scanned here, before the next read.
+        if (have >= kScannedBesideBytes)
+            scans.start([&scan, buffer, have] { scan(buffer, have); });
+        else if (have > 0)
+            scan(buffer, have);
         char* next = nullptr;
         std::size_t n = 0;
         if (whole_ && read < capacity_) {
