@@ -146,10 +146,7 @@ class RunPages final : public PageSink {
               std::span<const ButtonRecord> buttons) override {
         writes_.wait();  // the bytes of the page before are written: its buffer is free
         page_.build(name, buttons);
-        if (page_.bytes().size() >= kWrittenBesideBytes)
-            writes_.start([this, numbered] { write(numbered); });
-        else
-            write(numbered);
+        writes_.start([this, numbered] { write(numbered); });
     }
 
     // Every page written. Throws what a write threw.
@@ -157,9 +154,6 @@ class RunPages final : public PageSink {
 
   private:
     static constexpr std::size_t kFlushStep = std::size_t{256} << 10;
-    // A hand-over costs a wake-up on each side (under Wine a round trip to
-    // its server): a small page is written here.
-    static constexpr std::size_t kWrittenBesideBytes = std::size_t{64} << 10;
 
     void write(bool numbered) {
         (numbered ? pages_file_ : static_file_).write(page_.bytes());
