@@ -29,6 +29,21 @@ constexpr std::size_t kBytesReserved = 256;
 // the byte after the cut that tells whether a double-byte character ends there.
 constexpr std::size_t kValueHeadBytes = kMaxValueBytes + 2;
 
+// The first lines of a section, held while it is read.
+template <typename Line>
+class FirstLines {
+  public:
+    std::size_t size() const { return size_; }
+    void push_back(const Line& line) { lines_[size_++] = line; }
+    const Line& operator[](std::size_t i) const { return lines_[i]; }
+    const Line* begin() const { return lines_.data(); }
+    const Line* end() const { return lines_.data() + size_; }
+
+  private:
+    std::array<Line, kSeenLinesHeld> lines_;
+    std::size_t size_ = 0;
+};
+
 // Feeds the lines to `reader` until it needs no more.
 template <typename Reader>
 void read_lines(SectionLines& lines, Reader& reader) {
@@ -92,7 +107,7 @@ class SectionAnswers::KeyListPass {
   public:
     // `copy`: the pieces are gone once read, so what is held of a line is
     // copied into `scratch`, which has room for all of it.
-    KeyListPass(SectionAnswers& a, bool copy, std::string& scratch, std::vector<Seen>& seen)
+    KeyListPass(SectionAnswers& a, bool copy, std::string& scratch, FirstLines<Seen>& seen)
         : a_(a), copy_(copy), scratch_(scratch), seen_(seen) {}
 
     std::size_t name_cap() {
@@ -167,7 +182,7 @@ class SectionAnswers::KeyListPass {
     SectionAnswers& a_;
     bool copy_;
     std::string& scratch_;
-    std::vector<Seen>& seen_;
+    FirstLines<Seen>& seen_;
     bool ended_ = false;
     std::uint64_t kept_ = 0;
     std::size_t key_cap_ = 0;
@@ -276,15 +291,12 @@ class SeenTable {
 }  // namespace
 
 SectionAnswers::SectionAnswers(SectionLines& lines, std::span<const std::string_view> also_asked) {
-    // Reused from section to section: a page file has thousands of sections.
-    thread_local std::string scratch;
-    thread_local std::vector<Seen> seen;
-    seen.clear();
+    // On the stack, not kept per thread: a thread's end would have it to free
+    // (see FormPlaces). Only a section too big to hold is copied, and rarely.
+    FirstLines<Seen> seen;
+    std::string scratch;
     const bool copy = !lines.stays();
-    if (copy) {
-        scratch.clear();
-        scratch.reserve(kSeenLinesHeld * (kKeyListKept + kValueHeadBytes));  // never moves
-    }
+    if (copy) scratch.reserve(kSeenLinesHeld * (kKeyListKept + kValueHeadBytes));  // never moves
     bytes_.reserve(kBytesReserved);
     keys_.reserve(kButtonKeys);
     KeyListPass keys(*this, copy, scratch, seen);

@@ -1,5 +1,8 @@
 #include "sentence.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace qel::text {
 
 std::string_view form_of(const Sentence& sentence, Language language, std::uint64_t count) {
@@ -13,8 +16,10 @@ namespace detail {
 const FormPlaces& places_of(std::string_view form) {
     // Compared by its bytes, not its address: a form may be built at run time.
     thread_local FormPlaces last;
-    if (form == last.form && !last.form.empty()) return last;
-    last.form.assign(form);
+    static_assert(std::is_trivially_destructible_v<FormPlaces>);
+    if (last.form_size != 0 && form == std::string_view(last.form, last.form_size)) return last;
+    last.form_size = form.size() <= FormPlaces::kKeptFormBytes ? form.size() : 0;
+    std::copy_n(form.data(), last.form_size, last.form);
     last.count = 0;
     for (std::size_t i = form.find('{'); i != std::string_view::npos; i = form.find('{', i + 1)) {
         // A place is "{" digit "}"; a brace that starts none is kept as it is.

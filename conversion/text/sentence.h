@@ -29,9 +29,15 @@ namespace detail {
 // Where the places of a form stand ("{" digit "}", at most kMost of them):
 // found once for the last form seen, since a report prints thousands of
 // lines of a few forms. `count` is kMost + 1 for a form with more places.
+// It holds no memory of its own: kept per thread, it leaves nothing for a
+// thread's end to free (mingw-w64 runs such destructors on a thread's
+// storage after it is gone).
 struct FormPlaces {
     static constexpr std::size_t kMost = 8;
-    std::string form;
+    // A longer form is looked at each time.
+    static constexpr std::size_t kKeptFormBytes = 512;
+    char form[kKeptFormBytes] = {};
+    std::size_t form_size = 0;  // 0: none kept
     std::size_t count = 0;
     std::size_t at[kMost] = {};
 };
