@@ -291,6 +291,18 @@ class SeenTable {
 }  // namespace
 
 SectionAnswers::SectionAnswers(SectionLines& lines, std::span<const std::string_view> also_asked) {
+    answer(lines, also_asked);
+}
+
+void SectionAnswers::answer(SectionLines& lines, std::span<const std::string_view> also_asked) {
+    bytes_.clear();
+    keys_.clear();
+    key_list_bytes_ = 0;
+    key_lines_ = 0;
+    lookups_.clear();
+    positions_ = 0;
+    key_names_of_ = nullptr;
+    next_ = 0;
     // On the stack, not kept per thread: a thread's end would have it to free
     // (see FormPlaces). Only a section too big to hold is copied, and rarely.
     FirstLines<Seen> seen;

@@ -32,6 +32,11 @@ class SectionAnswers {
   public:
     // Reads the lines twice: once for the key list, once for the values.
     SectionAnswers(SectionLines& lines, std::span<const std::string_view> also_asked);
+    // Answers nothing until answer() is called.
+    SectionAnswers() = default;
+    // The same as constructing anew, keeping the memory the answers before
+    // took: a run answers thousands of sections of about one size.
+    void answer(SectionLines& lines, std::span<const std::string_view> also_asked);
 
     // Whether the section lists any key (a button section that does not
     // counts as absent); reads only up to its first key line.

@@ -615,11 +615,17 @@ void StreamedPageFile::each_section(std::span<const SectionId> order, F&& f) {
 
 namespace {
 
-std::vector<StreamedPageFile::SectionId> ascending(
-    std::span<const StreamedPageFile::SectionId> sections) {
-    std::vector<StreamedPageFile::SectionId> order(sections.begin(), sections.end());
+void sort_ascending(std::span<const StreamedPageFile::SectionId> sections,
+                    std::vector<StreamedPageFile::SectionId>& order) {
+    order.assign(sections.begin(), sections.end());
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
+}
+
+std::vector<StreamedPageFile::SectionId> ascending(
+    std::span<const StreamedPageFile::SectionId> sections) {
+    std::vector<StreamedPageFile::SectionId> order;
+    sort_ascending(sections, order);
     return order;
 }
 
@@ -631,25 +637,25 @@ std::size_t place(const std::vector<StreamedPageFile::SectionId>& order,
 
 }  // namespace
 
+void StreamedPageFile::load(std::span<const SectionId> sections,
+                            std::span<const std::string_view> also_asked, LoadedSections& into) {
+    sort_ascending(sections, into.order_);
+    if (into.answers_.size() < into.order_.size()) into.answers_.resize(into.order_.size());
+    each_section(into.order_, [&](std::size_t i, SectionLines& lines) {
+        into.answers_[i].answer(lines, also_asked);
+    });
+    into.slots_.clear();
+    for (const SectionId id : sections)
+        into.slots_.push_back(static_cast<std::uint32_t>(place(into.order_, id)));
+}
+
 std::vector<SectionAnswers> StreamedPageFile::load(std::span<const SectionId> sections,
                                                    std::span<const std::string_view> also_asked) {
-    const auto order = ascending(sections);
-    std::vector<SectionAnswers> answered;
-    answered.reserve(order.size());
-    each_section(
-        order, [&](std::size_t, SectionLines& lines) { answered.emplace_back(lines, also_asked); });
+    LoadedSections loaded;
+    load(sections, also_asked, loaded);
     std::vector<SectionAnswers> out;
-    out.reserve(sections.size());
-    // A section asked for more than once is copied, and moved the last time.
-    std::vector<std::uint32_t> left(order.size(), 0);
-    for (const SectionId id : sections) ++left[place(order, id)];
-    for (const SectionId id : sections) {
-        const std::size_t at = place(order, id);
-        if (--left[at] == 0)
-            out.push_back(std::move(answered[at]));
-        else
-            out.push_back(answered[at]);
-    }
+    out.reserve(loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) out.push_back(loaded[i]);
     return out;
 }
 

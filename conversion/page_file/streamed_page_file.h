@@ -37,6 +37,21 @@ struct IndexBudget {
     std::size_t name_bytes = std::size_t{12} << 20;
 };
 
+// The answers of one StreamedPageFile::load, kept from one load to the next
+// so that the memory they take is taken once.
+class LoadedSections {
+  public:
+    std::size_t size() const { return slots_.size(); }
+    // The answers about the i-th section asked for.
+    const SectionAnswers& operator[](std::size_t i) const { return answers_[slots_[i]]; }
+
+  private:
+    friend class StreamedPageFile;
+    std::vector<std::uint32_t> order_;     // the sections asked for, ascending, each once
+    std::vector<SectionAnswers> answers_;  // by place in order_; only grows
+    std::vector<std::uint32_t> slots_;     // by place in the sections asked for
+};
+
 // A page file read in two passes through one reused buffer, so that memory
 // does not grow with the file. The first pass reads it block by block and
 // indexes where each section header stands; the second reads back only the
@@ -113,6 +128,13 @@ class StreamedPageFile {
     // rewritten since).
     std::vector<SectionAnswers> load(std::span<const SectionId> sections,
                                      std::span<const std::string_view> also_asked = {});
+    // The same into `into`, which holds the answers until the next load into it.
+    void load(std::span<const SectionId> sections, std::span<const std::string_view> also_asked,
+              LoadedSections& into);
+    // Whether the first pass kept the whole file: loads then read nothing
+    // and change nothing the others use, so that two may run at once, each
+    // into its own LoadedSections, beside find() in one of the threads.
+    bool held_whole() const { return whole_; }
     // Whether each section lists any key; reads no further than its first key line.
     std::vector<bool> lists_keys(std::span<const SectionId> sections);
 
