@@ -90,11 +90,29 @@ std::string converted_streamed(const std::string& text, std::size_t block,
     return converted(streamed);
 }
 
-// Both readers, every block size: the run's pages and every single answer.
+// Every finding of a run, one line each, or the message the run fails with.
+std::string findings_streamed(const std::string& text, std::size_t block, IndexBudget budget) {
+    MemoryInputFile file("p.qpd", text);
+    StreamedPageFile streamed(file, block, budget);
+    NoPageSink nothing;
+    std::string lines;
+    try {
+        for (const Finding& f : convert_pages(streamed, nothing).findings)
+            lines += finding_line(f, text::Language::English) + '\n';
+    } catch (const ConversionError& e) {
+        return e.what();
+    }
+    return lines;
+}
+
+// Both readers, every block size: the run's pages and every single answer;
+// and the run's findings alike whether the file is held whole, its sections
+// read back together or a block at a time.
 void expect_same_answers(const std::string& text, int pages, int buttons, IndexBudget budget = {}) {
     const PageFileReader whole(decode_page_file(text));
     const std::string expected = transcript(whole, pages, buttons);
     const std::string expected_pages = converted_in_memory(text);
+    const std::string expected_findings = findings_streamed(text, 1, budget);
     for (const std::size_t block : kBlocks) {
         SCOPED_TRACE("block " + std::to_string(block));
         MemoryInputFile file("p.qpd", text);
@@ -102,6 +120,7 @@ void expect_same_answers(const std::string& text, int pages, int buttons, IndexB
         test::StreamedQuestions questions(streamed);
         EXPECT_EQ(transcript(questions, pages, buttons), expected);
         EXPECT_EQ(converted_streamed(text, block, budget), expected_pages);
+        EXPECT_EQ(findings_streamed(text, block, budget), expected_findings);
     }
 }
 

@@ -34,7 +34,8 @@ template <typename Line>
 class FirstLines {
   public:
     std::size_t size() const { return size_; }
-    void push_back(const Line& line) { lines_[size_++] = line; }
+    // The next line held, to be filled in.
+    Line& add() { return lines_[size_++]; }
     const Line& operator[](std::size_t i) const { return lines_[i]; }
     const Line* begin() const { return lines_.data(); }
     const Line* end() const { return lines_.data() + size_; }
@@ -43,6 +44,13 @@ class FirstLines {
     std::array<Line, kSeenLinesHeld> lines_;
     std::size_t size_ = 0;
 };
+
+// trim_profile_blanks, without a call for the many names and values with
+// no blank at either end.
+std::string_view trimmed(std::string_view s) {
+    if (!s.empty() && !profile::is_blank(s.front()) && !profile::is_blank(s.back())) return s;
+    return trim_profile_blanks(s);
+}
 
 // Feeds the lines to `reader` until it needs no more.
 template <typename Reader>
@@ -121,55 +129,109 @@ class SectionAnswers::KeyListPass {
     std::size_t value_cap(const StreamedPart&) const { return seeing() ? kValueHeadBytes : 0; }
 
     bool line(const StreamedLine& l) {
-        ++lines_;
-        std::uint8_t seen_line = kNotSeen;
-        if (seeing()) {
-            seen_line = static_cast<std::uint8_t>(seen_.size());
-            see(l);
-        }
-        if (!l.listed()) return true;
-        ++a_.key_lines_;
-        if (ended_) return true;
-        const std::uint64_t size = l.name.size();
-        if (size == 0) {  // an empty name ends the key list
-            ended_ = true;
-            return true;
-        }
-        a_.key_list_bytes_ += size + 1;
-        if (kept_ < kKeyListKept) {
-            const std::string_view head = l.name.head().substr(0, key_cap_);
-            a_.keys_.push_back({static_cast<std::uint32_t>(a_.bytes_.size()),
-                                static_cast<std::uint32_t>(head.size()),
-                                static_cast<std::uint32_t>(size), l.index, seen_line});
-            a_.bytes_.append(head);
-        }
-        kept_ += size + 1;
+        Line plain{l.index, l.name.head(), l.name.size(), l.comment(), l.has_equals, {}};
+        if (l.has_equals && l.value.size() > 0)
+            plain.value = {l.value.head(), l.value.size(), l.value.first(), l.value.back()};
+        take(plain);
         return true;
+    }
+
+    // The same as a LineStream feeding these lines one by one, for lines held
+    // whole that hold no zero byte: most sections, read far more cheaply.
+    void read_held(std::string_view text) {
+        const char* p = text.data();
+        const std::size_t n = text.size();
+        std::uint64_t index = 0;
+        for (std::size_t pos = 0; pos < n;) {
+            const std::size_t mark = pos + find_line_mark(p + pos, n - pos);
+            const bool has_equals = mark < n && p[mark] == '=';
+            const std::size_t end =
+                has_equals ? mark + 1 + find_line_end(p + mark + 1, n - mark - 1) : mark;
+            const std::string_view name = trimmed({p + pos, mark - pos});
+            if (has_equals || !name.empty()) {
+                Line l{index,       name.substr(0, name_cap()),
+                       name.size(), !name.empty() && name.front() == ';',
+                       has_equals,  {}};
+                if (has_equals && seeing()) {
+                    const std::string_view value = trimmed({p + mark + 1, end - mark - 1});
+                    if (!value.empty())
+                        l.value = {value.substr(0, kValueHeadBytes), value.size(), value.front(),
+                                   value.back()};
+                }
+                take(l);
+            }
+            ++index;
+            pos = end + 1;
+            if (end + 1 < n && p[end] == '\r' && p[end + 1] == '\n') {
+                ++index;  // the blank line between CR and LF
+                ++pos;
+            }
+        }
     }
 
     // Lines that are not blank.
     std::uint64_t lines() const { return lines_; }
 
   private:
+    struct Value {
+        std::string_view head;  // its first kValueHeadBytes at most
+        std::uint64_t size = 0;
+        char first = 0;
+        char last = 0;
+    };
+    // A line that is not blank, its name and value trimmed.
+    struct Line {
+        std::uint64_t index;
+        std::string_view name;  // its first name_cap() bytes at most
+        std::uint64_t name_size;
+        bool comment;
+        bool has_equals;
+        Value value;  // empty unless seeing() when the line came
+    };
+
+    void take(const Line& l) {
+        ++lines_;
+        std::uint8_t seen_line = kNotSeen;
+        if (seeing()) {
+            seen_line = static_cast<std::uint8_t>(seen_.size());
+            see(l);
+        }
+        if (!l.has_equals || l.comment) return;
+        ++a_.key_lines_;
+        if (ended_) return;
+        const std::uint64_t size = l.name_size;
+        if (size == 0) {  // an empty name ends the key list
+            ended_ = true;
+            return;
+        }
+        a_.key_list_bytes_ += size + 1;
+        if (kept_ < kKeyListKept) {
+            const std::string_view head = l.name.substr(0, key_cap_);
+            a_.keys_.push_back({static_cast<std::uint32_t>(a_.bytes_.size()),
+                                static_cast<std::uint32_t>(head.size()),
+                                static_cast<std::uint32_t>(size), l.index, seen_line});
+            a_.bytes_.append(head);
+        }
+        kept_ += size + 1;
+    }
+
     bool seeing() const { return seen_.size() < kSeenLinesHeld; }
 
-    void see(const StreamedLine& l) {
-        Seen s{};
+    void see(const Line& l) {
+        Seen& s = seen_.add();
+        s = {};
         s.line = l.index;
-        s.name = keep(l.name.head());
-        s.name_size = l.name.size();
-        s.name_whole = s.name.size() == l.name.size();
+        s.name = keep(l.name);
+        s.name_size = l.name_size;
+        s.name_whole = s.name.size() == l.name_size;
         s.hash = name_hash(s.name);
         s.has_value = l.has_equals;
         if (l.has_equals) {
-            s.value = keep(l.value.head());
-            s.value_size = l.value.size();
-            if (s.value_size > 0) {
-                s.first = l.value.first();
-                s.last = l.value.back();
-            }
+            s.value = keep(l.value.head);
+            s.value_size = l.value.size;
+            s.first = l.value.first;
+            s.last = l.value.last;
         }
-        seen_.push_back(s);
     }
 
     std::string_view keep(std::string_view bytes) {
@@ -312,7 +374,11 @@ void SectionAnswers::answer(SectionLines& lines, std::span<const std::string_vie
     bytes_.reserve(kBytesReserved);
     keys_.reserve(kButtonKeys);
     KeyListPass keys(*this, copy, scratch, seen);
-    read_lines(lines, keys);
+    if (const auto text = lines.whole();
+        text && find_byte(text->data(), text->size(), '\0') == text->size())
+        keys.read_held(*text);
+    else
+        read_lines(lines, keys);
 
     std::size_t asked_bytes = 0;
     for (const std::string_view name : also_asked) asked_bytes += name.size();

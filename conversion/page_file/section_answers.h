@@ -20,6 +20,8 @@ class SectionLines {
     virtual void read(const std::function<bool(std::string_view)>& take) = 0;
     // Whether the pieces stay where they are while the answers are built.
     virtual bool stays() const = 0;
+    // All of the lines as one piece, where they are held so; else empty.
+    virtual std::optional<std::string_view> whole() const { return std::nullopt; }
 };
 
 // What a conversion asks of one section, answered as the platform's INI

@@ -533,6 +533,7 @@ class HeldLines final : public SectionLines {
     explicit HeldLines(std::string_view text) : text_(text) {}
     void read(const std::function<bool(std::string_view)>& take) override { take(text_); }
     bool stays() const override { return true; }
+    std::optional<std::string_view> whole() const override { return text_; }
 
   private:
     std::string_view text_;
