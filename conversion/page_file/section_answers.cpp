@@ -217,21 +217,20 @@ class SectionAnswers::KeyListPass {
 
     bool seeing() const { return seen_.size() < kSeenLinesHeld; }
 
+    // Every field set one by one: clearing the whole first costs a block
+    // store, slow to start, on every one of the first lines.
     void see(const Line& l) {
         Seen& s = seen_.add();
-        s = {};
         s.line = l.index;
         s.name = keep(l.name);
         s.name_size = l.name_size;
         s.name_whole = s.name.size() == l.name_size;
         s.hash = name_hash(s.name);
         s.has_value = l.has_equals;
-        if (l.has_equals) {
-            s.value = keep(l.value.head);
-            s.value_size = l.value.size;
-            s.first = l.value.first;
-            s.last = l.value.last;
-        }
+        s.value = l.has_equals ? keep(l.value.head) : std::string_view();
+        s.value_size = l.has_equals ? l.value.size : 0;
+        s.first = l.has_equals ? l.value.first : '\0';
+        s.last = l.has_equals ? l.value.last : '\0';
     }
 
     std::string_view keep(std::string_view bytes) {

@@ -240,13 +240,32 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
         std::size_t pos = 0;
         while (pos < have) {
             if (line == Line::Start) {
-                while (pos < have && profile::is_blank(buffer[pos])) ++pos;
-                if (pos == have) break;
-                if (profile::is_line_end(buffer[pos])) {
-                    line_begin = base + ++pos;
-                    continue;
+                // Only header lines matter: the next '[' with nothing but
+                // blanks before it on its line starts one. The many lines
+                // between are passed over without being looked at one by one.
+                const auto blanks_before = [&](std::size_t at) {
+                    while (at > pos && profile::is_blank(buffer[at - 1])) --at;
+                    return at;
+                };
+                std::size_t at = pos;
+                for (;; ++at) {
+                    at += find_byte(buffer + at, have - at, '[');
+                    if (at == have) break;
+                    const std::size_t b = blanks_before(at);
+                    if (b == pos || profile::is_line_end(buffer[b - 1])) break;
                 }
-                line = buffer[pos] == '[' ? Line::InHeader : Line::Other;
+                if (at == have) {
+                    // What the block's last line holds goes on into the next block.
+                    std::size_t last = have;
+                    while (last > pos && !profile::is_line_end(buffer[last - 1])) --last;
+                    if (last > pos) line_begin = base + last;
+                    while (last < have && profile::is_blank(buffer[last])) ++last;
+                    if (last < have) line = Line::Other;
+                    break;
+                }
+                if (const std::size_t b = blanks_before(at); b > pos) line_begin = base + b;
+                pos = at;
+                line = Line::InHeader;
                 header_at = pos;
                 scanning = false;
             }
