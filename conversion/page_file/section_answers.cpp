@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "line_stream.h"
 #include "page_file_limits.h"
@@ -29,19 +31,25 @@ constexpr std::size_t kBytesReserved = 256;
 // the byte after the cut that tells whether a double-byte character ends there.
 constexpr std::size_t kValueHeadBytes = kMaxValueBytes + 2;
 
-// The first lines of a section, held while it is read.
+// The first lines of a section, held while it is read. The room for them is
+// left as it is until a line is added: most sections hold fewer.
 template <typename Line>
 class FirstLines {
+    static_assert(std::is_trivially_destructible_v<Line>);
+
   public:
     std::size_t size() const { return size_; }
     // The next line held, to be filled in.
-    Line& add() { return lines_[size_++]; }
-    const Line& operator[](std::size_t i) const { return lines_[i]; }
-    const Line* begin() const { return lines_.data(); }
-    const Line* end() const { return lines_.data() + size_; }
+    Line& add() { return *::new (static_cast<void*>(slots_[size_++].bytes)) Line; }
+    const Line& operator[](std::size_t i) const {
+        return *std::launder(reinterpret_cast<const Line*>(slots_[i].bytes));
+    }
 
   private:
-    std::array<Line, kSeenLinesHeld> lines_;
+    struct Slot {
+        alignas(Line) unsigned char bytes[sizeof(Line)];
+    };
+    std::array<Slot, kSeenLinesHeld> slots_;
     std::size_t size_ = 0;
 };
 
@@ -326,14 +334,15 @@ class SeenTable {
   public:
     static constexpr std::size_t kSlots = 2 * kSeenLinesHeld;
     SeenTable() { slots_.fill(kEmpty); }
+    // False for a later line of a name already held, which is not added.
     template <typename Same>
-    void add(std::uint8_t seen, std::size_t hash, Same&& same) {
+    bool add(std::uint8_t seen, std::size_t hash, Same&& same) {
         for (std::size_t slot = hash % kSlots;; slot = (slot + 1) % kSlots) {
             if (slots_[slot] == kEmpty) {
                 slots_[slot] = seen;
-                return;
+                return true;
             }
-            if (same(slots_[slot])) return;  // a later line of a name already held
+            if (same(slots_[slot])) return false;
         }
     }
     // The held line that `same` accepts, or kEmpty.
@@ -384,7 +393,7 @@ void SectionAnswers::answer(SectionLines& lines, std::span<const std::string_vie
     // Room for the values too: they are at most what the held lines hold,
     // and the values of lines further down are rare.
     std::size_t seen_values = 0;
-    for (const Seen& line : seen) seen_values += line.value.size();
+    for (std::size_t i = 0; i < seen.size(); ++i) seen_values += seen[i].value.size();
     bytes_.reserve(bytes_.size() + asked_bytes + seen_values);
     const auto names = key_names();  // views into bytes_, which must not grow before they are used
     lookups_.reserve(std::min(names.size(), kButtonKeys) + also_asked.size());
@@ -414,11 +423,14 @@ void SectionAnswers::answer(SectionLines& lines, std::span<const std::string_vie
     const ProfileNameEqual equal;
     SeenTable table;
     bool all_whole = true;
+    // Whether the held line is the first of its name: a lookup by its own
+    // name then ends there, with no search of the table.
+    std::array<bool, kSeenLinesHeld> first_of_name{};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const Seen& s = seen[i];
         all_whole = all_whole && s.name_whole;
         if (!s.name_whole) continue;
-        table.add(static_cast<std::uint8_t>(i), s.hash, [&](std::uint8_t other) {
+        first_of_name[i] = table.add(static_cast<std::uint8_t>(i), s.hash, [&](std::uint8_t other) {
             const Seen& o = seen[other];
             return o.hash == s.hash && o.name_size == s.name_size && equal(o.name, s.name);
         });
@@ -431,11 +443,14 @@ void SectionAnswers::answer(SectionLines& lines, std::span<const std::string_vie
         const std::string_view name = bytes(lk.name_at, lk.name_size);
         // A held name cut short might be this one: only the whole reading tells.
         bool undecided = !all_seen || !all_whole;
-        const std::uint8_t at = table.find(lk.hash, [&](std::uint8_t other) {
-            const Seen& o = seen[other];
-            return other == lk.own ||
-                   (o.hash == lk.hash && o.name_size == lk.name_size && equal(o.name, name));
-        });
+        const std::uint8_t at =
+            lk.own != kNotSeen && first_of_name[lk.own]
+                ? lk.own
+                : table.find(lk.hash, [&](std::uint8_t other) {
+                      const Seen& o = seen[other];
+                      return other == lk.own || (o.hash == lk.hash && o.name_size == lk.name_size &&
+                                                 equal(o.name, name));
+                  });
         if (at != SeenTable::kEmpty) {
             const Seen& s = seen[at];
             resolve(lk, s.line, s.has_value, s.value, s.value_size, s.first, s.last);
