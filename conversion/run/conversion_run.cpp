@@ -134,9 +134,10 @@ class RunObjects {
 // Each page is laid out once and written twice: to its working file and
 // straight into the new data file, which so needs no copy of the working
 // files afterwards; header + static working file + pages working file is
-// still exactly the data file. The writes are done beside the reading of the
-// next page, and the disk is asked to start on the data file as it grows, so
-// that the flush at the end finds little left to write.
+// still exactly the data file. Pages are gathered and written together,
+// beside the reading of the pages after them, and the disk is asked to start
+// on the data file as it grows, so that the flush at the end finds less left
+// to write.
 class RunPages final : public PageSink {
   public:
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
@@ -144,32 +145,56 @@ class RunPages final : public PageSink {
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
-        writes_.wait();  // the bytes of the page before are written: its buffer is free
         page_.build(name, buttons);
-        writes_.start([this, numbered] { write(numbered); });
+        Gathered& g = gathering();
+        if (!numbered) g.static_bytes += page_.bytes().size();
+        g.bytes.append(page_.bytes());
+        if (g.bytes.size() >= kGatherBytes) hand_over();
     }
 
     // Every page written. Throws what a write threw.
-    void finish() { writes_.wait(); }
+    void finish() {
+        if (!gathering().bytes.empty()) hand_over();
+        writes_.wait();
+    }
 
   private:
-    static constexpr std::size_t kFlushStep = std::size_t{256} << 10;
+    // Each hand-over wakes the other thread: a page file of many small
+    // pages is written a few hand-overs in all.
+    static constexpr std::size_t kGatherBytes = std::size_t{256} << 10;
 
-    void write(bool numbered) {
-        (numbered ? pages_file_ : static_file_).write(page_.bytes());
-        data_file_.write(page_.bytes());
-        unflushed_ += page_.bytes().size();
-        if (unflushed_ >= kFlushStep) {
-            data_file_.start_flush();
-            unflushed_ = 0;
-        }
+    // Pages laid out one after another; the static page, when among them,
+    // comes first.
+    struct Gathered {
+        std::string bytes;
+        std::size_t static_bytes = 0;
+    };
+
+    Gathered& gathering() { return gathered_[gathering_]; }
+
+    void hand_over() {
+        writes_.wait();  // the pages handed over before are written: their room is free
+        Gathered& g = gathering();
+        gathering_ ^= 1;
+        writes_.start([this, &g] { write(g); });
+    }
+
+    void write(Gathered& g) {
+        const std::string_view bytes = g.bytes;
+        if (g.static_bytes > 0) static_file_.write(bytes.substr(0, g.static_bytes));
+        if (g.static_bytes < bytes.size()) pages_file_.write(bytes.substr(g.static_bytes));
+        data_file_.write(bytes);
+        data_file_.start_flush();
+        g.bytes.clear();
+        g.static_bytes = 0;
     }
 
     RunFile& static_file_;
     RunFile& pages_file_;
     RunFile& data_file_;
     PageBytes page_;
-    std::size_t unflushed_ = 0;
+    Gathered gathered_[2];
+    int gathering_ = 0;  // the one pages are gathered into
     // Last: destroyed first, it waits for a write in hand before the rest goes.
     BackgroundTask writes_;
 };
