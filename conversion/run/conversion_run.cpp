@@ -152,6 +152,19 @@ class RunPages final : public PageSink {
         if (g.bytes.size() >= kGatherBytes) hand_over();
     }
 
+    // The last pages are written, and the new file flushed, while the
+    // report is made: the flush is mostly waiting for the disk. The run
+    // flushes once more before its rename, which then finds nothing to do.
+    void pages_done() override {
+        writes_.wait();
+        Gathered& g = gathering();
+        gathering_ ^= 1;
+        writes_.start([this, &g] {
+            write(g);
+            data_file_.flush_to_disk();
+        });
+    }
+
     // Every page written. Throws what a write threw.
     void finish() {
         if (!gathering().bytes.empty()) hand_over();
@@ -180,6 +193,7 @@ class RunPages final : public PageSink {
     }
 
     void write(Gathered& g) {
+        if (g.bytes.empty()) return;
         const std::string_view bytes = g.bytes;
         if (g.static_bytes > 0) static_file_.write(bytes.substr(0, g.static_bytes));
         if (g.static_bytes < bytes.size()) pages_file_.write(bytes.substr(g.static_bytes));

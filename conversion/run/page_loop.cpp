@@ -75,6 +75,7 @@ ConversionReport convert_pages(StreamedPageFile& file, PageSink& sink) {
              p + 1 < kMaxPages ? kMaxButtonsPerPage : 0);
         ++numbered_pages;
     }
+    sink.pages_done();
     findings.pages_end(p, p < kMaxPages ? why : ListEnd::Missing);
     return findings.finish(numbered_pages, total_buttons);
 }

@@ -16,6 +16,8 @@ class PageSink {
     virtual ~PageSink() = default;
     virtual void page(bool numbered, std::string_view name,
                       std::span<const ButtonRecord> buttons) = 0;
+    // Every page has been given; what is left is the report.
+    virtual void pages_done() {}
 };
 
 // A sink that keeps nothing: a reading that only reports.
