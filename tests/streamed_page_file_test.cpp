@@ -507,6 +507,21 @@ TEST(StreamedPageFile, FileHeldWholeUpToItsBoundIsReadBackOneBytePast) {
 
 // A file held whole that turns out bigger than it was when opened is read on
 // a block at a time, and answers as the whole text does.
+// A file of a megabyte or more is held in a buffer rounded up to whole large
+// pages: every size up to the bound converts as the whole text does.
+TEST(StreamedPageFile, FilesHeldWholeOnLargePagesAnswerAsTheWholeText) {
+    const std::string base = page_file_to_change();
+    constexpr std::size_t kBound =
+        StreamedPageFile::kWholeBlocks * StreamedPageFile::kDefaultBlockBytes;
+    for (const std::size_t size : {kBound / 2 - 1, kBound / 2, kBound / 2 + 4097, kBound}) {
+        SCOPED_TRACE(size);
+        const std::string text = ";" + std::string(size - base.size() - 3, 'x') + "\r\n" + base;
+        ASSERT_EQ(text.size(), size);
+        EXPECT_EQ(converted_streamed(text, StreamedPageFile::kDefaultBlockBytes),
+                  converted_in_memory(text));
+    }
+}
+
 TEST(StreamedPageFile, FileGrownSinceOpenedIsReadOnABlockAtATime) {
     class SmallerWhenOpened final : public test::ForwardingInputFile {
       public:

@@ -136,11 +136,12 @@ StreamedPageFile::StreamedPageFile(InputFile& file, std::size_t block_bytes, Ind
 
 StreamedPageFile::~StreamedPageFile() = default;
 
-char* StreamedPageFile::reserve(std::size_t bytes) {
+char* StreamedPageFile::reserve(std::size_t bytes, bool whole_file) {
     if (bytes > capacity_) {
         buffer_.reset();  // never two buffers held
         capacity_ = 0;
-        buffer_ = make_buffer_for_overwrite(bytes);
+        buffer_ =
+            whole_file ? make_file_buffer_for_overwrite(bytes) : make_buffer_for_overwrite(bytes);
         capacity_ = bytes;
     }
     return buffer_.get();
@@ -304,8 +305,8 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
     // have grown since it was opened, and is then read a block at a time.
     // Otherwise two blocks are held, one read while the other is scanned.
     const std::size_t half = std::max(block_bytes_, start.size());
-    char* buffer =
-        reserve(whole_ ? std::max(half, static_cast<std::size_t>(file.size())) : 2 * half);
+    char* buffer = whole_ ? reserve(std::max(half, static_cast<std::size_t>(file.size())), true)
+                          : reserve(2 * half);
     if (!start.empty()) {  // an empty view may hold a null pointer, which memcpy must not see
         std::memcpy(buffer, start.data(), start.size());
         if (summed_) sums_.feed(start);

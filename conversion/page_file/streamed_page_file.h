@@ -166,7 +166,8 @@ class StreamedPageFile {
     bool same_name(SectionId a, SectionId b) const;
     bool is_named(SectionId id, std::string_view wanted) const;
     // Room for `bytes` in the buffer; what it held is gone.
-    char* reserve(std::size_t bytes);
+    // `whole_file`: for the whole file, held from the first pass on.
+    char* reserve(std::size_t bytes, bool whole_file = false);
     std::uint64_t end_of(SectionId id) const;
     void read_back(std::uint64_t offset, char* to, std::size_t bytes);
 

@@ -16,6 +16,8 @@ namespace qel::platform {
 // large pages where the system has them: first touches of fresh memory cost
 // more than the copying on some machines.
 void prefer_large_pages(void* buffer, std::size_t bytes) noexcept;
+// The size of those large pages, 0 where a program cannot ask for them.
+std::size_t large_page_bytes() noexcept;
 
 // A thread that never takes a signal: a stop asked for by a signal is then
 // always taken by the thread that reads the page file, which looks for it

@@ -29,6 +29,14 @@ void prefer_large_pages(void* buffer, std::size_t bytes) noexcept {
                 end - begin, MADV_HUGEPAGE);
 }
 
+std::size_t large_page_bytes() noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    return std::size_t{2} << 20;
+#else
+    return 0;
+#endif
+}
+
 // A new thread starts with its creator's signal mask: every signal is held
 // while it is made, then let through again in the creator.
 std::thread start_thread_without_signals(std::function<void()> body) {

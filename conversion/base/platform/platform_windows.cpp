@@ -43,6 +43,7 @@ char path_separator() { return '\\'; }
 
 // Large pages on Windows need a privilege ordinary users lack.
 void prefer_large_pages(void*, std::size_t) noexcept {}
+std::size_t large_page_bytes() noexcept { return 0; }
 
 // A console's stop comes as a call on a thread of the system's own, never as
 // a signal to one of ours.
