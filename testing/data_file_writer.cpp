@@ -6,9 +6,10 @@ namespace qel {
 
 std::uint32_t ChunkWriter::write_page(std::string_view name,
                                       std::span<const ButtonRecord> buttons) {
-    page_.build(name, buttons);
-    out_.write(page_.bytes());
-    return static_cast<std::uint32_t>(page_.bytes().size() - format::kChunkHeadSize);
+    bytes_.clear();
+    page_.build(name, buttons, bytes_);
+    out_.write(bytes_);
+    return static_cast<std::uint32_t>(bytes_.size() - format::kChunkHeadSize);
 }
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "button_record.h"
@@ -27,6 +28,7 @@ class ChunkWriter {
   private:
     OutputStream& out_;
     PageBytes page_;
+    std::string bytes_;
 };
 
 // Every page as a page chunk on one stream, in order: the data file after its header.

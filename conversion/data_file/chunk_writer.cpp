@@ -77,21 +77,23 @@ std::uint32_t ButtonRecord::record_size() const {
     return checked_u32(r);
 }
 
-void PageBytes::build(std::string_view name, std::span<const ButtonRecord> buttons) {
+void PageBytes::build(std::string_view name, std::span<const ButtonRecord> buttons,
+                      std::string& out) {
     std::uint64_t page_size = format::kCaptionOverhead + name.size();
     record_sizes_.clear();
     for (const auto& button : buttons) {
         record_sizes_.push_back(button.record_size());
         page_size += format::kChunkHeadSize + record_sizes_.back();
     }
-    bytes_.resize(format::kChunkHeadSize + checked_u32(page_size));
-    Cursor out(bytes_.data(), bytes_.data() + bytes_.size());
-    out.tag(format::kPageTag);
-    out.le32(checked_u32(page_size));
-    out.tag(format::kCaptionTag);
-    out.text(name);
-    for (std::size_t i = 0; i < buttons.size(); ++i) put_button(out, buttons[i], record_sizes_[i]);
-    if (!out.at_end())
+    const std::size_t at = out.size();
+    out.resize(at + format::kChunkHeadSize + checked_u32(page_size));
+    Cursor page(out.data() + at, out.data() + out.size());
+    page.tag(format::kPageTag);
+    page.le32(checked_u32(page_size));
+    page.tag(format::kCaptionTag);
+    page.text(name);
+    for (std::size_t i = 0; i < buttons.size(); ++i) put_button(page, buttons[i], record_sizes_[i]);
+    if (!page.at_end())
         throw std::logic_error("page size disagrees with the bytes laid out for the page");
 }
 

@@ -15,13 +15,11 @@ namespace qel {
 // next: written as it is to the working file and to the data file.
 class PageBytes {
   public:
-    // Lays out the whole page; S and every R are computed from the buttons.
-    void build(std::string_view name, std::span<const ButtonRecord> buttons);
-    // Valid until the next build.
-    std::string_view bytes() const { return bytes_; }
+    // Lays out the whole page after what `out` holds; S and every R are
+    // computed from the buttons.
+    void build(std::string_view name, std::span<const ButtonRecord> buttons, std::string& out);
 
   private:
-    std::string bytes_;
     std::vector<std::uint32_t> record_sizes_;
 };
 

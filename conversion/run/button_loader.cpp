@@ -32,7 +32,8 @@ const ButtonLoader::Page& ButtonLoader::take(const std::string& next_prefix, int
     Page& page = pages_[next_];
     next_ ^= 1;
     ask(next_prefix, next_limit);
-    file_.load(std::span(page.ids_).subspan(page.split_), {}, page.rest_);
+    file_.load(std::span(page.ids_).subspan(page.split_), {}, rest_);
+    page.rest_ = &rest_;
     return page;
 }
 

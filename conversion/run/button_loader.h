@@ -22,7 +22,7 @@ class ButtonLoader {
         std::size_t size() const { return ids_.size(); }
         StreamedPageFile::SectionId id(std::size_t i) const { return ids_[i]; }
         const SectionAnswers& operator[](std::size_t i) const {
-            return i < split_ ? ahead_[i] : rest_[i - split_];
+            return i < split_ ? ahead_[i] : (*rest_)[i - split_];
         }
 
       private:
@@ -30,7 +30,7 @@ class ButtonLoader {
         std::vector<StreamedPageFile::SectionId> ids_;
         std::size_t split_ = 0;  // ids_[0, split_) read beside the page before
         LoadedSections ahead_;
-        LoadedSections rest_;
+        const LoadedSections* rest_ = nullptr;  // the loader's, read when the page is taken
     };
 
     // The first page's sections: prefix0, prefix1, ... up to the first absent
@@ -43,6 +43,10 @@ class ButtonLoader {
   private:
     StreamedPageFile& file_;
     Page pages_[2];
+    // The rest of the page taken, whichever page it is: the answers of only
+    // one page are held for a file read back (a page's answers may take
+    // megabytes there, its values up to their cut).
+    LoadedSections rest_;
     int next_ = 0;  // the page ask() fills
     // Last: destroyed first, it waits for a reading in hand.
     BackgroundTask ahead_;

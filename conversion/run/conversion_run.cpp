@@ -145,10 +145,10 @@ class RunPages final : public PageSink {
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
-        page_.build(name, buttons);
         Gathered& g = gathering();
-        if (!numbered) g.static_bytes += page_.bytes().size();
-        g.bytes.append(page_.bytes());
+        const std::size_t before = g.bytes.size();
+        page_.build(name, buttons, g.bytes);
+        if (!numbered) g.static_bytes += g.bytes.size() - before;
         if (g.bytes.size() >= kGatherBytes) hand_over();
     }
 
