@@ -118,6 +118,26 @@ TEST_F(Commit, StopRequestedDuringTheFinalFlushKeepsTheEarlierDataFile) {
     EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
 }
 
+// A flush of the new file that fails, the one done beside the report or the
+// one just before the rename, fails the run: nothing is renamed.
+TEST_F(Commit, FailedFlushOfTheNewFileKeepsTheEarlierDataFile) {
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE("flush " + std::to_string(failing));
+        ScriptedFileSystem files;
+        int flushes = 0;
+        files.before = [&](Step step, const std::string& name) {
+            if (step == Step::Flush && name == kDataTempFileName && ++flushes == failing)
+                throw CannotWriteFile(name, "no room left on the disk");
+        };
+        const auto failed =
+            test::thrown<CannotWriteFile>([&] { run_conversion(source(), out.str(), files); });
+        ASSERT_TRUE(failed);
+        EXPECT_NE(std::string(failed->what()).find("no room left on the disk"), std::string::npos);
+        EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
+        EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+    }
+}
+
 #ifdef _WIN32
 bool under_wine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

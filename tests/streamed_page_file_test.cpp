@@ -505,8 +505,6 @@ TEST(StreamedPageFile, FileHeldWholeUpToItsBoundIsReadBackOneBytePast) {
     }
 }
 
-// A file held whole that turns out bigger than it was when opened is read on
-// a block at a time, and answers as the whole text does.
 // A file of a megabyte or more is held in a buffer rounded up to whole large
 // pages: every size up to the bound converts as the whole text does.
 TEST(StreamedPageFile, FilesHeldWholeOnLargePagesAnswerAsTheWholeText) {
@@ -522,6 +520,8 @@ TEST(StreamedPageFile, FilesHeldWholeOnLargePagesAnswerAsTheWholeText) {
     }
 }
 
+// A file held whole that turns out bigger than it was when opened is read on
+// a block at a time, and answers as the whole text does.
 TEST(StreamedPageFile, FileGrownSinceOpenedIsReadOnABlockAtATime) {
     class SmallerWhenOpened final : public test::ForwardingInputFile {
       public:

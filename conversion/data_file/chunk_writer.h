@@ -11,8 +11,9 @@
 
 namespace qel {
 
-// One page chunk laid out whole in a buffer that is kept from one page to the
-// next: written as it is to the working file and to the data file.
+// Page chunks laid out whole, each after what the caller's buffer holds, so
+// that pages gathered together go to the working file and the data file in
+// one write each.
 class PageBytes {
   public:
     // Lays out the whole page after what `out` holds; S and every R are

@@ -133,7 +133,8 @@ class StreamedPageFile {
               LoadedSections& into);
     // Whether the first pass kept the whole file: loads then read nothing
     // and change nothing the others use, so that two may run at once, each
-    // into its own LoadedSections, beside find() in one of the threads.
+    // into its own LoadedSections, beside find(), name() and kind() (which
+    // share one buffer, and so one thread) in one of the threads.
     bool held_whole() const { return whole_; }
     // Whether each section lists any key; reads no further than its first key line.
     std::vector<bool> lists_keys(std::span<const SectionId> sections);

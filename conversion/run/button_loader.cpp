@@ -5,9 +5,11 @@
 namespace qel {
 namespace {
 
-// Of a page's sections, the share read beside the page before: the rest is
-// read while the taking of that page (about half as long as its reading)
-// is done, so that both threads end together.
+// Of a page's sections, the share read beside the page before; the calling
+// thread reads the rest and takes the page. Measured on max: at 60 % the
+// calling thread waits for the other about 0.9 ms in all, at 70 % 5-7 ms;
+// the second thread took about a fifth longer for a section than the
+// calling thread.
 constexpr std::size_t kAheadPercent = 60;
 
 }  // namespace
