@@ -145,10 +145,18 @@ class RunPages final : public PageSink {
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
+        if (gathering().bytes.empty() && last_page_bytes_ >= kGatherBytes) {
+            // Pages this big go one at a time, each written while the next
+            // is read, from one buffer: a second would only hold one more
+            // page (megabytes where every value is cut).
+            writes_.wait();
+            gathering_ ^= 1;
+        }
         Gathered& g = gathering();
         const std::size_t before = g.bytes.size();
         page_.build(name, buttons, g.bytes);
-        if (!numbered) g.static_bytes += g.bytes.size() - before;
+        last_page_bytes_ = g.bytes.size() - before;
+        if (!numbered) g.static_bytes += last_page_bytes_;
         if (g.bytes.size() >= kGatherBytes) hand_over();
     }
 
@@ -209,6 +217,7 @@ class RunPages final : public PageSink {
     PageBytes page_;
     Gathered gathered_[2];
     int gathering_ = 0;  // the one pages are gathered into
+    std::size_t last_page_bytes_ = 0;
     // Last: destroyed first, it waits for a write in hand before the rest goes.
     BackgroundTask writes_;
 };
