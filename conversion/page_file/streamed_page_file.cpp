@@ -249,11 +249,12 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                     return at;
                 };
                 std::size_t at = pos;
+                std::size_t begins = pos;  // where the line of the '[' at `at` begins
                 for (;; ++at) {
                     at += find_byte(buffer + at, have - at, '[');
                     if (at == have) break;
-                    const std::size_t b = blanks_before(at);
-                    if (b == pos || profile::is_line_end(buffer[b - 1])) break;
+                    begins = blanks_before(at);
+                    if (begins == pos || profile::is_line_end(buffer[begins - 1])) break;
                 }
                 if (at == have) {
                     // What the block's last line holds goes on into the next block.
@@ -264,7 +265,7 @@ void StreamedPageFile::index(InputFile& file, std::string_view start) {
                     if (last < have) line = Line::Other;
                     break;
                 }
-                if (const std::size_t b = blanks_before(at); b > pos) line_begin = base + b;
+                if (begins > pos) line_begin = base + begins;
                 pos = at;
                 line = Line::InHeader;
                 header_at = pos;

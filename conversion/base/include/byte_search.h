@@ -40,31 +40,43 @@ inline std::size_t find_line_end_words(const char* p, std::size_t n) {
 }
 
 #if defined(__SSE2__)
-inline std::uint64_t mask_sse2(__m128i hits) {
+using Lanes = __m128i;
+inline std::uint64_t lane_bits(Lanes hits) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
 }
+inline Lanes lanes_or(Lanes a, Lanes b) { return _mm_or_si128(a, b); }
+#elif defined(__wasm_simd128__)
+using Lanes = v128_t;
+inline std::uint64_t lane_bits(Lanes hits) {
+    return static_cast<std::uint64_t>(wasm_i8x16_bitmask(hits));
+}
+inline Lanes lanes_or(Lanes a, Lanes b) { return wasm_v128_or(a, b); }
+#endif
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
 // The first byte `hits_in(at)` marks in p[at, at + 16), from `i` on: sixty-four
 // bytes at a time with one test for all four, then sixteen. Nothing when none
 // is marked before the last sixteen bytes; `i` is then where the rest starts.
 template <typename HitsIn>
-inline std::optional<std::size_t> first_hit_sse2(std::size_t n, std::size_t& i, HitsIn hits_in) {
+inline std::optional<std::size_t> first_hit(std::size_t n, std::size_t& i, HitsIn hits_in) {
     for (; i + 64 <= n; i += 64) {
-        const __m128i a = hits_in(i);
-        const __m128i b = hits_in(i + 16);
-        const __m128i c = hits_in(i + 32);
-        const __m128i d = hits_in(i + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        const Lanes a = hits_in(i);
+        const Lanes b = hits_in(i + 16);
+        const Lanes c = hits_in(i + 32);
+        const Lanes d = hits_in(i + 48);
+        if (lane_bits(lanes_or(lanes_or(a, b), lanes_or(c, d))) == 0) continue;
         const std::uint64_t hits =
-            mask_sse2(a) | mask_sse2(b) << 16 | mask_sse2(c) << 32 | mask_sse2(d) << 48;
+            lane_bits(a) | lane_bits(b) << 16 | lane_bits(c) << 32 | lane_bits(d) << 48;
         return i + static_cast<std::size_t>(__builtin_ctzll(hits));
     }
     for (; i + 16 <= n; i += 16)
-        if (const auto hits = mask_sse2(hits_in(i)); hits != 0)
+        if (const auto hits = lane_bits(hits_in(i)); hits != 0)
             return i + static_cast<std::size_t>(__builtin_ctzll(hits));
     return std::nullopt;
 }
+#endif
 
+#if defined(__SSE2__)
 // Sixteen bytes at a time where every x86-64 processor can, and a long line
 // sixty-four at a time, with one test for all four.
 inline std::size_t find_line_end_sse2(const char* p, std::size_t n) {
@@ -76,11 +88,11 @@ inline std::size_t find_line_end_sse2(const char* p, std::size_t n) {
     };
     // Most lines are short: the first sixteen bytes alone first.
     if (n >= 16) {
-        if (const auto hits = mask_sse2(ends_in(0)); hits != 0)
+        if (const auto hits = lane_bits(ends_in(0)); hits != 0)
             return static_cast<std::size_t>(__builtin_ctzll(hits));
     }
     std::size_t i = n >= 16 ? 16 : 0;
-    if (const auto at = first_hit_sse2(n, i, ends_in)) return *at;
+    if (const auto at = first_hit(n, i, ends_in)) return *at;
     return i + find_line_end_words(p + i, n - i);
 }
 #endif
@@ -120,9 +132,9 @@ inline std::size_t find_line_mark_sse2(const char* p, std::size_t n) {
     std::size_t i = 0;
     // A name and most values end within their first sixteen bytes or so.
     for (; i + 16 <= n && i < 32; i += 16)
-        if (const auto hits = mask_sse2(marks_in(i)); hits != 0)
+        if (const auto hits = lane_bits(marks_in(i)); hits != 0)
             return i + static_cast<std::size_t>(__builtin_ctzll(hits));
-    if (const auto at = first_hit_sse2(n, i, marks_in)) return *at;
+    if (const auto at = first_hit(n, i, marks_in)) return *at;
     return i + find_line_mark_words(p + i, n - i);
 }
 #endif
@@ -132,29 +144,6 @@ inline std::size_t find_line_mark_sse2(const char* p, std::size_t n) {
 // the same steps as the SSE2 ones above: a word at a time, the module took
 // about a quarter more instructions to convert a large file. Loads stay
 // within p[0, n): a load past the end could fall off the module's memory.
-inline std::uint64_t bitmask_of(v128_t hits) {
-    return static_cast<std::uint64_t>(wasm_i8x16_bitmask(hits));
-}
-
-// As first_hit_sse2.
-template <typename HitsIn>
-inline std::optional<std::size_t> first_hit_simd128(std::size_t n, std::size_t& i, HitsIn hits_in) {
-    for (; i + 64 <= n; i += 64) {
-        const v128_t a = hits_in(i);
-        const v128_t b = hits_in(i + 16);
-        const v128_t c = hits_in(i + 32);
-        const v128_t d = hits_in(i + 48);
-        if (!wasm_v128_any_true(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(c, d)))) continue;
-        const std::uint64_t hits =
-            bitmask_of(a) | bitmask_of(b) << 16 | bitmask_of(c) << 32 | bitmask_of(d) << 48;
-        return i + static_cast<std::size_t>(__builtin_ctzll(hits));
-    }
-    for (; i + 16 <= n; i += 16)
-        if (const auto hits = bitmask_of(hits_in(i)); hits != 0)
-            return i + static_cast<std::size_t>(__builtin_ctzll(hits));
-    return std::nullopt;
-}
-
 inline std::size_t find_line_end_simd128(const char* p, std::size_t n) {
     const v128_t cr = wasm_i8x16_splat('\r');
     const v128_t lf = wasm_i8x16_splat('\n');
@@ -163,11 +152,11 @@ inline std::size_t find_line_end_simd128(const char* p, std::size_t n) {
         return wasm_v128_or(wasm_i8x16_eq(bytes, cr), wasm_i8x16_eq(bytes, lf));
     };
     if (n >= 16) {
-        if (const auto hits = bitmask_of(ends_in(0)); hits != 0)
+        if (const auto hits = lane_bits(ends_in(0)); hits != 0)
             return static_cast<std::size_t>(__builtin_ctzll(hits));
     }
     std::size_t i = n >= 16 ? 16 : 0;
-    if (const auto at = first_hit_simd128(n, i, ends_in)) return *at;
+    if (const auto at = first_hit(n, i, ends_in)) return *at;
     return i + find_line_end_words(p + i, n - i);
 }
 
@@ -183,9 +172,9 @@ inline std::size_t find_line_mark_simd128(const char* p, std::size_t n) {
     };
     std::size_t i = 0;
     for (; i + 16 <= n && i < 32; i += 16)
-        if (const auto hits = bitmask_of(marks_in(i)); hits != 0)
+        if (const auto hits = lane_bits(marks_in(i)); hits != 0)
             return i + static_cast<std::size_t>(__builtin_ctzll(hits));
-    if (const auto at = first_hit_simd128(n, i, marks_in)) return *at;
+    if (const auto at = first_hit(n, i, marks_in)) return *at;
     return i + find_line_mark_words(p + i, n - i);
 }
 #endif
