@@ -118,23 +118,55 @@ TEST_F(Commit, StopRequestedDuringTheFinalFlushKeepsTheEarlierDataFile) {
     EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
 }
 
-// A flush of the new file that fails, the one done beside the report or the
-// one just before the rename, fails the run: nothing is renamed.
+// A page file whose data file is written in several batches: six pages of
+// about 200 KB.
+std::string several_batches() {
+    std::string file = "[Static]\nPageName=s\n";
+    for (int p = 0; p < 6; ++p) {
+        file += "[Page" + std::to_string(p) + "]\nPageName=p\n";
+        for (int b = 0; b < 20; ++b) {
+            auto values = test::sample_button_values(b);
+            for (const int text_position : {2, 3, 4, 5, 6})
+                values[text_position] = std::string(2000, 'v');
+            file +=
+                button_section("Page" + std::to_string(p) + "Button" + std::to_string(b), values);
+        }
+    }
+    return file;
+}
+
+// A flush of the new file that fails fails the run: nothing is renamed.
+// For a small file the flushes are the one done beside the report and the
+// one just before the rename; a file written in several batches is first
+// flushed after its first batch, while the rest is still to be written.
 TEST_F(Commit, FailedFlushOfTheNewFileKeepsTheEarlierDataFile) {
-    for (const int failing : {1, 2}) {
-        SCOPED_TRACE("flush " + std::to_string(failing));
-        ScriptedFileSystem files;
-        int flushes = 0;
-        files.before = [&](Step step, const std::string& name) {
-            if (step == Step::Flush && name == kDataTempFileName && ++flushes == failing)
-                throw CannotWriteFile(name, "no room left on the disk");
-        };
-        const auto failed =
-            test::thrown<CannotWriteFile>([&] { run_conversion(source(), out.str(), files); });
-        ASSERT_TRUE(failed);
-        EXPECT_NE(std::string(failed->what()).find("no room left on the disk"), std::string::npos);
-        EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
-        EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+    for (const bool big : {false, true}) {
+        if (big) test::write_bytes(source(), several_batches());
+        for (const int failing : {1, 2}) {
+            SCOPED_TRACE((big ? "several batches, flush " : "flush ") + std::to_string(failing));
+            test::write_bytes(out.file("qel.dat"), "earlier");
+            ScriptedFileSystem files;
+            int flushes = 0;
+            int writes = 0;
+            int writes_before_failure = -1;
+            files.before = [&](Step step, const std::string& name) {
+                if (name != kDataTempFileName) return;
+                if (step == Step::Write) ++writes;
+                if (step == Step::Flush && ++flushes == failing) {
+                    writes_before_failure = writes;
+                    throw CannotWriteFile(name, "no room left on the disk");
+                }
+            };
+            const auto failed =
+                test::thrown<CannotWriteFile>([&] { run_conversion(source(), out.str(), files); });
+            ASSERT_TRUE(failed);
+            EXPECT_NE(std::string(failed->what()).find("no room left on the disk"),
+                      std::string::npos);
+            EXPECT_EQ(out.names(), std::vector<std::string>{"qel.dat"});
+            EXPECT_EQ(test::read_bytes(out.file("qel.dat")), "earlier");
+            // The header, then the first batch: the rest was never written.
+            if (big && failing == 1) EXPECT_EQ(writes_before_failure, 2);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -538,13 +540,35 @@ TEST_F(ConversionRun, MarkedPageFilesConvertAsTheirShiftJisOriginal) {
     }
 }
 
+// Small pages, then one of about 720 KB: pages gathered for one write,
+// then a page that needs more room than a batch has.
+std::string small_pages_then_a_big_one() {
+    std::string text = "[Static]\r\nPageName=s\r\n" +
+                       button_section("StaticButton0", test::sample_button_values(0)) +
+                       "[Page0]\r\nPageName=small\r\n[Page1]\r\nPageName=big\r\n";
+    for (int b = 0; b < 3; ++b)
+        text += button_section("Page0Button" + std::to_string(b), test::sample_button_values(b));
+    for (int b = 0; b < 45; ++b) {
+        auto values = test::sample_button_values(b);
+        for (const int text_position : {2, 3, 4, 5, 6, 8, 12, 20})
+            values[text_position] = std::string(2000, static_cast<char>('a' + b % 26));
+        text += button_section("Page1Button" + std::to_string(b), values);
+    }
+    return text;
+}
+
 // What the run leaves in its working files, captured as it writes them: the
 // header, then the static working file, then the pages working file, is the
 // data file, which is what converting the text held whole gives.
 TEST_F(ConversionRun, WorkingFilesAfterTheHeaderAreTheDataFile) {
-    for (const char* shape : {"max", "huge", "scaling-5"}) {
+    const std::pair<const char*, std::string> shapes[] = {
+        {"max", bench::make_page_file("max")},
+        {"huge", bench::make_page_file("huge")},
+        {"scaling-5", bench::make_page_file("scaling-5")},
+        {"small pages then a big one", small_pages_then_a_big_one()},
+    };
+    for (const auto& [shape, text] : shapes) {
         SCOPED_TRACE(shape);
-        const std::string text = bench::make_page_file(shape);
         test::write_bytes(source(), text);
         ScriptedFileSystem files;
         files.capture = true;

@@ -18,6 +18,8 @@ void BackgroundTask::start(std::function<void()> task) {
     busy_ = true;
 }
 
+bool BackgroundTask::done() const { return !busy_ || worker_->done(); }
+
 void BackgroundTask::wait() {
     if (!busy_) return;
     busy_ = false;

@@ -18,6 +18,8 @@ class BackgroundTask::Worker {
     virtual void start(std::function<void()> task) = 0;
     // Waits for the task started last; what it threw, or nothing.
     virtual std::exception_ptr wait() = 0;
+    // Whether the task started last has ended.
+    virtual bool done() = 0;
 };
 
 // A thread of its own where one can be started, else the caller.

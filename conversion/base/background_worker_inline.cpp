@@ -17,6 +17,7 @@ class InlineWorker final : public BackgroundTask::Worker {
         }
     }
     std::exception_ptr wait() override { return std::exchange(failure_, nullptr); }
+    bool done() override { return true; }
 
   private:
     std::exception_ptr failure_;

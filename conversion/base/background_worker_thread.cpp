@@ -41,6 +41,11 @@ class ThreadWorker final : public BackgroundTask::Worker {
         return std::exchange(failure_, nullptr);
     }
 
+    bool done() override {
+        const std::lock_guard lock(mutex_);
+        return done_;
+    }
+
   private:
     void serve() {
         std::unique_lock lock(mutex_);

@@ -77,24 +77,36 @@ std::uint32_t ButtonRecord::record_size() const {
     return checked_u32(r);
 }
 
-void PageBytes::build(std::string_view name, std::span<const ButtonRecord> buttons,
-                      std::string& out) {
+std::size_t PageBytes::measure(std::string_view name, std::span<const ButtonRecord> buttons) {
     std::uint64_t page_size = format::kCaptionOverhead + name.size();
     record_sizes_.clear();
     for (const auto& button : buttons) {
         record_sizes_.push_back(button.record_size());
         page_size += format::kChunkHeadSize + record_sizes_.back();
     }
-    const std::size_t at = out.size();
-    out.resize(at + format::kChunkHeadSize + checked_u32(page_size));
-    Cursor page(out.data() + at, out.data() + out.size());
+    page_size_ = checked_u32(page_size);
+    return format::kChunkHeadSize + std::size_t{page_size_};
+}
+
+void PageBytes::lay_out(std::string_view name, std::span<const ButtonRecord> buttons, char* at,
+                        std::size_t bytes) const {
+    Cursor page(at, at + bytes);
     page.tag(format::kPageTag);
-    page.le32(checked_u32(page_size));
+    page.le32(page_size_);
     page.tag(format::kCaptionTag);
     page.text(name);
     for (std::size_t i = 0; i < buttons.size(); ++i) put_button(page, buttons[i], record_sizes_[i]);
     if (!page.at_end())
         throw std::logic_error("page size disagrees with the bytes laid out for the page");
+}
+
+void PageBytes::build(std::string_view name, std::span<const ButtonRecord> buttons,
+                      std::string& out) {
+    build(name, buttons, [&out](std::size_t bytes) {
+        const std::size_t at = out.size();
+        out.resize(at + bytes);
+        return out.data() + at;
+    });
 }
 
 void write_data_file_header(OutputStream& out) {

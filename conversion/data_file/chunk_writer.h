@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,12 +17,24 @@ namespace qel {
 // one write each.
 class PageBytes {
   public:
-    // Lays out the whole page after what `out` holds; S and every R are
-    // computed from the buttons.
+    // Lays out the whole page into the room `room(n)` hands over for its n
+    // bytes, every one of which it writes; S and every R are computed from
+    // the buttons.
+    template <typename Room>
+    void build(std::string_view name, std::span<const ButtonRecord> buttons, Room&& room) {
+        const std::size_t bytes = measure(name, buttons);
+        lay_out(name, buttons, room(bytes), bytes);
+    }
+    // Lays out the whole page after what `out` holds.
     void build(std::string_view name, std::span<const ButtonRecord> buttons, std::string& out);
 
   private:
-    std::vector<std::uint32_t> record_sizes_;
+    std::size_t measure(std::string_view name, std::span<const ButtonRecord> buttons);
+    void lay_out(std::string_view name, std::span<const ButtonRecord> buttons, char* at,
+                 std::size_t bytes) const;
+
+    std::vector<std::uint32_t> record_sizes_;  // of the buttons measured last
+    std::uint32_t page_size_ = 0;              // S of the page measured last
 };
 
 // The data file's header: what comes before its first page.

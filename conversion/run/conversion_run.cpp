@@ -7,6 +7,7 @@
 #include "background_task.h"
 #include "chunk_writer.h"
 #include "conversion_error.h"
+#include "gathered_bytes.h"
 #include "page_file_limits.h"
 #include "page_loop.h"
 #include "program_paths.h"
@@ -135,9 +136,15 @@ class RunObjects {
 // straight into the new data file, which so needs no copy of the working
 // files afterwards; header + static working file + pages working file is
 // still exactly the data file. Pages are gathered and written together,
-// beside the reading of the pages after them, and the disk is asked to start
-// on the data file as it grows, so that the flush at the end finds less left
-// to write.
+// beside the reading of the pages after them.
+//
+// The data file is flushed as it grows, each batch after its write, for as
+// long as that keeps pace with the reading: a disk that caches writes takes
+// a flush's time by what it holds unflushed (a megabyte's flush took 2.4 ms,
+// one after 256 KiB 0.8 ms), and at the end that time is all waited for.
+// Once the reading had to wait for a batch's write and flush, the disk is
+// only asked to start on each batch: flushing a large file batch by batch
+// would hold the reading up throughout.
 class RunPages final : public PageSink {
   public:
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
@@ -149,12 +156,12 @@ class RunPages final : public PageSink {
             // Pages this big go one at a time, each written while the next
             // is read, from one buffer: a second would only hold one more
             // page (megabytes where every value is cut).
-            writes_.wait();
+            wait_for_writes();
             gathering_ ^= 1;
         }
         Gathered& g = gathering();
         const std::size_t before = g.bytes.size();
-        page_.build(name, buttons, g.bytes);
+        page_.build(name, buttons, [&g](std::size_t n) { return g.bytes.extend(n); });
         last_page_bytes_ = g.bytes.size() - before;
         if (!numbered) g.static_bytes += last_page_bytes_;
         if (g.bytes.size() >= kGatherBytes) hand_over();
@@ -164,7 +171,7 @@ class RunPages final : public PageSink {
     // report is made: the flush is mostly waiting for the disk. The run
     // flushes once more before its rename, which then finds nothing to do.
     void pages_done() override {
-        writes_.wait();
+        wait_for_writes();
         Gathered& g = gathering();
         gathering_ ^= 1;
         writes_.start([this, &g] {
@@ -186,15 +193,23 @@ class RunPages final : public PageSink {
 
     // Pages laid out one after another; the static page, when among them,
     // comes first.
+    // Room for a batch and the page that ends it: a bigger page grows it.
+    static constexpr std::size_t kGatherRoom = 2 * kGatherBytes;
     struct Gathered {
-        std::string bytes;
+        GatheredBytes bytes{kGatherRoom};
         std::size_t static_bytes = 0;
     };
 
     Gathered& gathering() { return gathered_[gathering_]; }
 
+    // The pages handed over before are written: their room is free.
+    void wait_for_writes() {
+        if (!writes_.done()) flush_as_written_ = false;
+        writes_.wait();
+    }
+
     void hand_over() {
-        writes_.wait();  // the pages handed over before are written: their room is free
+        wait_for_writes();
         Gathered& g = gathering();
         gathering_ ^= 1;
         writes_.start([this, &g] { write(g); });
@@ -202,11 +217,14 @@ class RunPages final : public PageSink {
 
     void write(Gathered& g) {
         if (g.bytes.empty()) return;
-        const std::string_view bytes = g.bytes;
+        const std::string_view bytes = g.bytes.view();
         if (g.static_bytes > 0) static_file_.write(bytes.substr(0, g.static_bytes));
         if (g.static_bytes < bytes.size()) pages_file_.write(bytes.substr(g.static_bytes));
         data_file_.write(bytes);
-        data_file_.start_flush();
+        if (flush_as_written_)
+            data_file_.flush_to_disk();
+        else
+            data_file_.start_flush();
         g.bytes.clear();
         g.static_bytes = 0;
     }
@@ -218,6 +236,8 @@ class RunPages final : public PageSink {
     Gathered gathered_[2];
     int gathering_ = 0;  // the one pages are gathered into
     std::size_t last_page_bytes_ = 0;
+    // Set by the reading thread only while no write is in hand.
+    bool flush_as_written_ = true;
     // Last: destroyed first, it waits for a write in hand before the rest goes.
     BackgroundTask writes_;
 };

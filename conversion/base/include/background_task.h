@@ -24,6 +24,8 @@ class BackgroundTask {
     void start(std::function<void()> task);
     // Waits until the task in hand has ended, and throws what it threw.
     void wait();
+    // Whether wait() would return at once: no task in hand, or it has ended.
+    bool done() const;
 
     class Worker;  // a thread, or the caller (background_worker.h)
 
