@@ -23,16 +23,17 @@ std::size_t whole_characters(std::string_view s) {
 
 }  // namespace
 
-ConsoleBuffer::ConsoleBuffer(ConsoleSink& sink) : sink_(sink), buffer_(kBytes) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+ConsoleBuffer::ConsoleBuffer(ConsoleSink& sink)
+    : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kBytes)) {
+    setp(buffer_.get(), buffer_.get() + kBytes);
 }
 
 bool ConsoleBuffer::write_out(std::size_t n) {
     const std::size_t held = static_cast<std::size_t>(pptr() - pbase());
     if (!failed_ && n > 0) failed_ = !sink_.write_all(std::string_view(pbase(), n));
     if (failed_) n = held;  // dropped: nothing more will reach the sink
-    std::memmove(buffer_.data(), buffer_.data() + n, held - n);
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    std::memmove(buffer_.get(), buffer_.get() + n, held - n);
+    setp(buffer_.get(), buffer_.get() + kBytes);
     pbump(static_cast<int>(held - n));
     return !failed_;
 }

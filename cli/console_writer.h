@@ -6,7 +6,6 @@
 #include <memory>
 #include <streambuf>
 #include <string_view>
-#include <vector>
 
 namespace qel::cli {
 
@@ -44,7 +43,9 @@ class ConsoleBuffer final : public std::streambuf {
     bool write_out(std::size_t n);
 
     ConsoleSink& sink_;
-    std::vector<char> buffer_;
+    // Not zeroed: a page of it is touched only once output reaches it, and a
+    // fresh page costs a fault (two zeroed buffers had cost every command 64).
+    std::unique_ptr<char[]> buffer_;
     bool failed_ = false;
 };
 
