@@ -65,5 +65,24 @@ TEST(BackgroundTask, IsWaitedForWhenDestroyed) {
     releaser.join();
 }
 
+// done() answers without waiting: what a caller asks before it hands over
+// more work, to learn whether that would wait.
+TEST(BackgroundTask, DoneTellsWhetherAWaitWouldWait) {
+    BackgroundTask task;
+    EXPECT_TRUE(task.done()) << "nothing in hand";
+    std::atomic<bool> go{false};
+    std::atomic<bool> ended{false};
+    task.start([&] {
+        while (!go.load()) std::this_thread::yield();
+        ended = true;
+    });
+    EXPECT_FALSE(task.done()) << "the task is still held up";
+    go = true;
+    while (!task.done()) std::this_thread::yield();
+    EXPECT_TRUE(ended.load());
+    task.wait();
+    EXPECT_TRUE(task.done());
+}
+
 }  // namespace
 }  // namespace qel

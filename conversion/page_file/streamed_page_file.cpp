@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "background_task.h"
 #include "conversion_error.h"
@@ -561,6 +562,14 @@ class HeldLines final : public SectionLines {
 };
 
 }  // namespace
+
+void StreamedPageFile::answer_held(SectionId section, SectionAnswers& into) const {
+    if (!whole_) throw std::logic_error("a section answered from a file not held whole");
+    const Header& h = headers_[section];
+    HeldLines lines(std::string_view(buffer_.get() + h.body_begin,
+                                     static_cast<std::size_t>(end_of(section) - h.body_begin)));
+    into.answer(lines, {});
+}
 
 // Lines read back a block at a time, each time they are read.
 class StreamedPageFile::BackLines final : public SectionLines {

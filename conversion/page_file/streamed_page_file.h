@@ -136,6 +136,9 @@ class StreamedPageFile {
     // into its own LoadedSections, beside find(), name() and kind() (which
     // share one buffer, and so one thread) in one of the threads.
     bool held_whole() const { return whole_; }
+    // For a file held whole: the answers about one section, as a load gives
+    // them. Changes nothing here, so that threads may answer side by side.
+    void answer_held(SectionId section, SectionAnswers& into) const;
     // Whether each section lists any key; reads no further than its first key line.
     std::vector<bool> lists_keys(std::span<const SectionId> sections);
 

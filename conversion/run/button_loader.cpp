@@ -1,18 +1,19 @@
 #include "button_loader.h"
 
-#include <span>
-
 namespace qel {
-namespace {
 
-// Of a page's sections, the share read beside the page before; the calling
-// thread reads the rest and takes the page. Measured on max: at 60 % the
-// calling thread waits for the other about 0.9 ms in all, at 70 % 5-7 ms;
-// the second thread took about a fifth longer for a section than the
-// calling thread.
-constexpr std::size_t kAheadPercent = 60;
-
-}  // namespace
+std::optional<std::size_t> SectionClaims::take(bool from_front) {
+    std::uint64_t ends = ends_.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::uint64_t front = ends >> 32;
+        const std::uint64_t back = ends & 0xFFFFFFFFu;
+        if (front >= back) return std::nullopt;
+        const std::uint64_t taken = from_front ? front : back - 1;
+        const std::uint64_t rest = from_front ? (front + 1) << 32 | back : front << 32 | (back - 1);
+        if (ends_.compare_exchange_weak(ends, rest, std::memory_order_relaxed))
+            return static_cast<std::size_t>(taken);
+    }
+}
 
 void ButtonLoader::ask(const std::string& prefix, int limit) {
     Page& page = pages_[next_];
@@ -22,20 +23,28 @@ void ButtonLoader::ask(const std::string& prefix, int limit) {
         if (!id) break;
         page.ids_.push_back(*id);
     }
-    page.split_ = 0;
-    if (!file_.held_whole()) return;  // a reading back stays in the caller's thread
-    page.split_ = page.ids_.size() * kAheadPercent / 100;
-    ahead_.start(
-        [this, &page] { file_.load(std::span(page.ids_).first(page.split_), {}, page.ahead_); });
+    page.shared_ = file_.held_whole();
+    if (!page.shared_) return;  // a reading back stays in the caller's thread
+    if (page.answers_.size() < page.ids_.size()) page.answers_.resize(page.ids_.size());
+    page.claims_.reset(static_cast<std::uint32_t>(page.ids_.size()));
+    ahead_.start([this, &page] {
+        while (const auto i = page.claims_.front())
+            file_.answer_held(page.ids_[*i], page.answers_[*i]);
+    });
 }
 
 const ButtonLoader::Page& ButtonLoader::take(const std::string& next_prefix, int next_limit) {
-    ahead_.wait();
     Page& page = pages_[next_];
+    if (page.shared_)
+        while (const auto i = page.claims_.back())
+            file_.answer_held(page.ids_[*i], page.answers_[*i]);
+    ahead_.wait();  // the section the second thread took last is read
     next_ ^= 1;
     ask(next_prefix, next_limit);
-    file_.load(std::span(page.ids_).subspan(page.split_), {}, rest_);
-    page.rest_ = &rest_;
+    if (!page.shared_) {
+        file_.load(page.ids_, {}, rest_);
+        page.rest_ = &rest_;
+    }
     return page;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +12,30 @@
 
 namespace qel {
 
+// A page's sections, taken one at a time from either end until the two ends
+// meet: the second thread from the front, the calling thread from the back.
+// However the work divides, neither waits for the other longer than one
+// section takes.
+class SectionClaims {
+  public:
+    // `count` sections, none taken yet.
+    void reset(std::uint32_t count) { ends_.store(count, std::memory_order_relaxed); }
+    // The next section from the front, or none when all are taken.
+    std::optional<std::size_t> front() { return take(true); }
+    // The next section from the back, or none when all are taken.
+    std::optional<std::size_t> back() { return take(false); }
+
+  private:
+    std::optional<std::size_t> take(bool from_front);
+
+    std::atomic<std::uint64_t> ends_{0};  // front << 32 | back: the sections not taken
+};
+
 // Reads back the button sections of one page after another. For a page file
-// held whole, most of a page's sections are read while the page before is
-// taken: reading them back is most of a run's processor time there.
+// held whole, the second thread reads a page's sections while the page
+// before is taken, and the calling thread reads what is left of them once
+// it asks for that page: reading them back is most of a run's processor
+// time there.
 class ButtonLoader {
   public:
     explicit ButtonLoader(StreamedPageFile& file) : file_(file) {}
@@ -22,15 +46,16 @@ class ButtonLoader {
         std::size_t size() const { return ids_.size(); }
         StreamedPageFile::SectionId id(std::size_t i) const { return ids_[i]; }
         const SectionAnswers& operator[](std::size_t i) const {
-            return i < split_ ? ahead_[i] : (*rest_)[i - split_];
+            return shared_ ? answers_[i] : (*rest_)[i];
         }
 
       private:
         friend class ButtonLoader;
         std::vector<StreamedPageFile::SectionId> ids_;
-        std::size_t split_ = 0;  // ids_[0, split_) read beside the page before
-        LoadedSections ahead_;
-        const LoadedSections* rest_ = nullptr;  // the loader's, read when the page is taken
+        bool shared_ = false;                   // a file held whole: the two threads read the page
+        std::vector<SectionAnswers> answers_;   // then, by place; kept from page to page
+        SectionClaims claims_;                  // ... and which are taken
+        const LoadedSections* rest_ = nullptr;  // else the loader's, read when the page is taken
     };
 
     // The first page's sections: prefix0, prefix1, ... up to the first absent
@@ -43,9 +68,9 @@ class ButtonLoader {
   private:
     StreamedPageFile& file_;
     Page pages_[2];
-    // The rest of the page taken, whichever page it is: the answers of only
-    // one page are held for a file read back (a page's answers may take
-    // megabytes there, its values up to their cut).
+    // A file read back has its pages read in the calling thread, whichever
+    // page it is: the answers of only one page are held (a page's answers
+    // may take megabytes there, its values up to their cut).
     LoadedSections rest_;
     int next_ = 0;  // the page ask() fills
     // Last: destroyed first, it waits for a reading in hand.
