@@ -204,8 +204,9 @@ class RunPages final : public PageSink {
 
     // The pages handed over before are written: their room is free.
     void wait_for_writes() {
-        if (!writes_.done()) flush_as_written_ = false;
+        const bool kept_pace = writes_.done();
         writes_.wait();
+        if (!kept_pace) flush_as_written_ = false;
     }
 
     void hand_over() {
