@@ -69,6 +69,7 @@ void FindingCollector::page_name(SectionId id, const SectionAnswers& section) {
 }
 
 void FindingCollector::button(SectionId id, const SectionAnswers& s) {
+    converted_[id] = true;
     const std::uint32_t key_lines = s.key_lines();
     if (key_lines > kButtonKeys)
         add(FindingKind::KeysPast21, id).keys_ignored =
@@ -125,6 +126,7 @@ void FindingCollector::each_candidate(F&& f) const {
     };
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
+        if (converted_[id]) continue;  // a button before its list's end: no candidate
         const SectionKind k = file_.kind(id);
         if (k.family == SectionKind::Other || k.family == SectionKind::Static) continue;
         if (!file_.is_first_copy(id)) continue;
@@ -240,6 +242,7 @@ ConversionReport FindingCollector::finish(int numbered_pages, int buttons) {
     repeated.kind = FindingKind::RepeatedSections;
     for (SectionId id = 0; id < file_.section_count(); ++id) {
         if ((id & 0xFFFF) == 0) throw_if_stop_requested();
+        if (converted_[id]) continue;  // a first copy, and a button
         const bool other = file_.kind(id).family == SectionKind::Other;
         if (!file_.is_first_copy(id)) {
             if (!other) repeated.sections.add(file_.name(id), file_.name_size(id));

@@ -21,7 +21,8 @@ namespace qel {
 class FindingCollector {
   public:
     using SectionId = StreamedPageFile::SectionId;
-    explicit FindingCollector(StreamedPageFile& file) : file_(file) {}
+    explicit FindingCollector(StreamedPageFile& file)
+        : file_(file), converted_(file.section_count(), false) {}
 
     // A page section whose PageName was read.
     void page_name(SectionId id, const SectionAnswers& section);
@@ -64,6 +65,10 @@ class FindingCollector {
         ListEnd why;
     };
     std::vector<ListEnding> lists_;
+    // The button sections converted, a bit each: finish() passes them by
+    // without spelling out their names again to learn what they are (their
+    // kinds, found three times for each section, had been most of its time).
+    std::vector<bool> converted_;
     int pages_end_ = 0;
     ListEnd pages_end_why_ = ListEnd::Missing;
 };
