@@ -54,6 +54,14 @@ class SectionAnswers {
     std::optional<std::string_view> value(std::string_view key) const;
     // The length of that value before the cut.
     std::optional<std::uint32_t> uncut_size(std::string_view key) const;
+    // value(key_names()[position]) for a position below kButtonKeys and the
+    // key list's size, without looking the name up: a run asks this of
+    // every key of every button.
+    std::optional<std::string_view> listed_value(std::size_t position) const {
+        const Lookup& lk = lookups_[position];
+        if (!lk.found) return std::nullopt;
+        return bytes(lk.value_at, lk.value_size);
+    }
 
     // Lines that list a key, those after an empty name included.
     std::uint32_t key_lines() const { return key_lines_; }

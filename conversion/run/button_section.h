@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "button_record.h"
@@ -29,6 +31,18 @@ constexpr std::size_t kBothPrefixBytes = 3;
 
 }  // namespace button_section
 
+// The value of the name the key list holds at `position`: read by its place
+// where the section answers so (SectionAnswers), else by the name.
+template <typename Section>
+std::optional<std::string_view> listed_value(const Section& section,
+                                             std::span<const std::string_view> keys,
+                                             std::size_t position) {
+    if constexpr (requires { section.listed_value(position); })
+        return section.listed_value(position);
+    else
+        return section.value(keys[position]);
+}
+
 // Fills a button from one button section, as the streamed reader answers
 // for it (SectionAnswers) or the whole-text reader (ProfileSection): the key
 // at each position supplies one field, whatever its name. False when the
@@ -43,7 +57,7 @@ bool read_button_section(const Section& section, ButtonRecord& button) {
         const std::int16_t slot = kPositionTable[position];
         if (slot == kSkip) continue;
         if (position >= keys.size()) throw ListIndexOutOfRange(static_cast<int>(position));
-        const std::string_view value = section.value(keys[position]).value_or("");
+        const std::string_view value = listed_value(section, keys, position).value_or("");
         if (slot < kFirstIntegerSlot) {
             button.texts[static_cast<std::size_t>(slot)] = value;
         } else if (slot < kFirstByteSlot) {
