@@ -30,9 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"$1G", 0}, IntegerCase{"-0x1", 0}, IntegerCase{"+$1", 0},
         // decimal
         IntegerCase{"12", 12}, IntegerCase{"+12", 12}, IntegerCase{"   12", 12},
-        IntegerCase{"-5", -5}, IntegerCase{"007", 7}, IntegerCase{"2147483647", INT32_MAX},
-        IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"2147483648", 0},
-        IntegerCase{"-2147483649", 0}, IntegerCase{"99999999999999999999", 0},
+        IntegerCase{"-5", -5}, IntegerCase{"007", 7}, IntegerCase{"999999999", 999999999},
+        IntegerCase{"2147483647", INT32_MAX}, IntegerCase{"-2147483648", INT32_MIN},
+        IntegerCase{"2147483648", 0}, IntegerCase{"-2147483649", 0},
+        IntegerCase{"99999999999999999999", 0},
         // anything else
         IntegerCase{"", 0}, IntegerCase{" ", 0}, IntegerCase{"12 ", 0}, IntegerCase{"1 2", 0},
         IntegerCase{"\t12", 0}, IntegerCase{"1.5", 0}, IntegerCase{"1e3", 0},

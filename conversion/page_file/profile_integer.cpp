@@ -57,6 +57,15 @@ std::optional<std::int32_t> parse_decimal(std::string_view text) {
 }  // namespace
 
 std::int32_t parse_profile_integer(std::string_view text) {
+    // Most values are a few plain digits, which read the same on every path
+    // below: taken at once (nine cannot pass the largest integer).
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size()) return value;
+    }
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     if (const std::size_t prefix = hex_prefix(text); prefix > 0) {
         if (auto v = parse_hex_digits(text.substr(prefix))) return *v;
