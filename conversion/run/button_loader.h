@@ -66,6 +66,11 @@ class ButtonLoader {
     const Page& take(const std::string& next_prefix, int next_limit);
 
   private:
+    // The page's sections: prefix0, prefix1, ... up to the first absent one.
+    void find(Page& page, const std::string& prefix, int limit);
+    // Starts the second thread on the page, for a file held whole.
+    void start(Page& page);
+
     StreamedPageFile& file_;
     Page pages_[2];
     // A file read back has its pages read in the calling thread, whichever
