@@ -20,6 +20,8 @@ void BackgroundTask::start(std::function<void()> task) {
 
 bool BackgroundTask::done() const { return !busy_ || worker_->done(); }
 
+bool BackgroundTask::beside() const { return worker_->beside(); }
+
 void BackgroundTask::wait() {
     if (!busy_) return;
     busy_ = false;

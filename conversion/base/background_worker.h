@@ -20,6 +20,8 @@ class BackgroundTask::Worker {
     virtual std::exception_ptr wait() = 0;
     // Whether the task started last has ended.
     virtual bool done() = 0;
+    // Whether a task runs beside the caller, rather than in start().
+    virtual bool beside() const = 0;
 };
 
 // A thread of its own where one can be started, else the caller.

@@ -18,6 +18,7 @@ class InlineWorker final : public BackgroundTask::Worker {
     }
     std::exception_ptr wait() override { return std::exchange(failure_, nullptr); }
     bool done() override { return true; }
+    bool beside() const override { return false; }
 
   private:
     std::exception_ptr failure_;

@@ -41,6 +41,8 @@ class ThreadWorker final : public BackgroundTask::Worker {
         return std::exchange(failure_, nullptr);
     }
 
+    bool beside() const override { return true; }
+
     bool done() override {
         const std::lock_guard lock(mutex_);
         return done_;

@@ -3,21 +3,35 @@
 namespace qel {
 
 std::optional<std::size_t> SectionClaims::take(bool from_front) {
-    std::uint64_t ends = ends_.load(std::memory_order_relaxed);
+    std::uint64_t ends = ends_.load(std::memory_order_acquire);
     for (;;) {
         const std::uint64_t front = ends >> 32;
         const std::uint64_t back = ends & 0xFFFFFFFFu;
         if (front >= back) return std::nullopt;
         const std::uint64_t taken = from_front ? front : back - 1;
         const std::uint64_t rest = from_front ? (front + 1) << 32 | back : front << 32 | (back - 1);
-        if (ends_.compare_exchange_weak(ends, rest, std::memory_order_relaxed))
+        if (ends_.compare_exchange_weak(ends, rest, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
             return static_cast<std::size_t>(taken);
     }
 }
 
+ButtonLoader::ButtonLoader(StreamedPageFile& file) : file_(file) {
+    beside_ = file_.held_whole() && ahead_.beside();
+    if (beside_) ahead_.start([this] { read_pages(); });
+}
+
+ButtonLoader::~ButtonLoader() {
+    if (!beside_) return;
+    ending_.store(true, std::memory_order_release);
+    handed_over_.fetch_add(1, std::memory_order_release);
+    handed_over_.notify_one();
+    // ahead_, destroyed next, waits for the second thread to see it.
+}
+
 void ButtonLoader::ask(const std::string& prefix, int limit) {
     find(pages_[next_], prefix, limit);
-    start(pages_[next_]);
+    hand_over(pages_[next_]);
 }
 
 void ButtonLoader::find(Page& page, const std::string& prefix, int limit) {
@@ -29,33 +43,68 @@ void ButtonLoader::find(Page& page, const std::string& prefix, int limit) {
     }
 }
 
-void ButtonLoader::start(Page& page) {
+void ButtonLoader::hand_over(Page& page) {
     page.shared_ = file_.held_whole();
     if (!page.shared_) return;  // a reading back stays in the caller's thread
     if (page.answers_.size() < page.ids_.size()) page.answers_.resize(page.ids_.size());
+    page.answered_by_second_.store(0, std::memory_order_relaxed);
     page.claims_.reset(static_cast<std::uint32_t>(page.ids_.size()));
-    ahead_.start([this, &page] {
-        while (const auto i = page.claims_.front())
-            file_.answer_held(page.ids_[*i], page.answers_[*i]);
-    });
+    if (!beside_) return;
+    handed_over_.fetch_add(1, std::memory_order_release);
+    handed_over_.notify_one();
+}
+
+void ButtonLoader::read_pages() {
+    try {
+        for (std::uint32_t k = 0;; ++k) {
+            for (std::uint32_t handed = handed_over_.load(std::memory_order_acquire); handed <= k;
+                 handed = handed_over_.load(std::memory_order_acquire))
+                handed_over_.wait(handed, std::memory_order_acquire);
+            if (ending_.load(std::memory_order_acquire)) return;
+            read_from_front(pages_[k % 2]);
+        }
+    } catch (...) {
+        failed_.store(true, std::memory_order_release);
+        for (Page& page : pages_) {
+            page.answered_by_second_.fetch_add(1, std::memory_order_release);
+            page.answered_by_second_.notify_one();
+        }
+        throw;
+    }
+}
+
+void ButtonLoader::read_from_front(Page& page) {
+    while (const auto i = page.claims_.front()) {
+        file_.answer_held(page.ids_[*i], page.answers_[*i]);
+        page.answered_by_second_.fetch_add(1, std::memory_order_release);
+        page.answered_by_second_.notify_one();
+    }
+}
+
+void ButtonLoader::finish(Page& page) {
+    if (!page.shared_) {
+        file_.load(page.ids_, {}, rest_);
+        page.rest_ = &rest_;
+        return;
+    }
+    while (const auto i = page.claims_.back()) file_.answer_held(page.ids_[*i], page.answers_[*i]);
+    const std::uint32_t taken = page.claims_.taken_from_front();
+    for (std::uint32_t done = page.answered_by_second_.load(std::memory_order_acquire);
+         done < taken && !failed_.load(std::memory_order_acquire);
+         done = page.answered_by_second_.load(std::memory_order_acquire))
+        page.answered_by_second_.wait(done, std::memory_order_acquire);
+    if (failed_.load(std::memory_order_acquire)) ahead_.wait();  // throws what it threw
 }
 
 const ButtonLoader::Page& ButtonLoader::take(const std::string& next_prefix, int next_limit) {
     Page& page = pages_[next_];
     Page& after = pages_[next_ ^ 1];  // the page taken before, done with
-    // The page after is looked up while the second thread still reads this
-    // one, so that it starts on it as soon as this one is read.
+    // The page after is handed over before this one is finished, so that
+    // the second thread goes on to it as soon as it has read its share here.
     find(after, next_prefix, next_limit);
-    if (page.shared_)
-        while (const auto i = page.claims_.back())
-            file_.answer_held(page.ids_[*i], page.answers_[*i]);
-    ahead_.wait();  // the section the second thread took last is read
+    hand_over(after);
     next_ ^= 1;
-    start(after);
-    if (!page.shared_) {
-        file_.load(page.ids_, {}, rest_);
-        page.rest_ = &rest_;
-    }
+    finish(page);
     return page;
 }
 

@@ -18,12 +18,17 @@ namespace qel {
 // section takes.
 class SectionClaims {
   public:
-    // `count` sections, none taken yet.
-    void reset(std::uint32_t count) { ends_.store(count, std::memory_order_relaxed); }
+    // `count` sections, none taken yet. What was written before is seen by
+    // whoever takes one of them.
+    void reset(std::uint32_t count) { ends_.store(count, std::memory_order_release); }
     // The next section from the front, or none when all are taken.
     std::optional<std::size_t> front() { return take(true); }
     // The next section from the back, or none when all are taken.
     std::optional<std::size_t> back() { return take(false); }
+    // How many were taken from the front; final once none is left.
+    std::uint32_t taken_from_front() const {
+        return static_cast<std::uint32_t>(ends_.load(std::memory_order_acquire) >> 32);
+    }
 
   private:
     std::optional<std::size_t> take(bool from_front);
@@ -32,13 +37,17 @@ class SectionClaims {
 };
 
 // Reads back the button sections of one page after another. For a page file
-// held whole, the second thread reads a page's sections while the page
-// before is taken, and the calling thread reads what is left of them once
-// it asks for that page: reading them back is most of a run's processor
-// time there.
+// held whole, a second thread reads page after page, each as soon as the
+// calling thread has looked up its sections, and the calling thread reads
+// what is left of a page once it takes it: reading them back is most of a
+// run's processor time there. The second thread sleeps only when it is a
+// page ahead, so the calling thread never waits for it to wake.
 class ButtonLoader {
   public:
-    explicit ButtonLoader(StreamedPageFile& file) : file_(file) {}
+    explicit ButtonLoader(StreamedPageFile& file);
+    ButtonLoader(const ButtonLoader&) = delete;
+    ButtonLoader& operator=(const ButtonLoader&) = delete;
+    ~ButtonLoader();
 
     // The answers of a page's button sections, in the order asked.
     class Page {
@@ -52,9 +61,11 @@ class ButtonLoader {
       private:
         friend class ButtonLoader;
         std::vector<StreamedPageFile::SectionId> ids_;
-        bool shared_ = false;                   // a file held whole: the two threads read the page
-        std::vector<SectionAnswers> answers_;   // then, by place; kept from page to page
-        SectionClaims claims_;                  // ... and which are taken
+        bool shared_ = false;                  // a file held whole: answered into answers_
+        std::vector<SectionAnswers> answers_;  // then, by place; kept from page to page
+        SectionClaims claims_;                 // ... which are taken
+        std::atomic<std::uint32_t> answered_by_second_{
+            0};                                 // ... and how many of the front's are read
         const LoadedSections* rest_ = nullptr;  // else the loader's, read when the page is taken
     };
 
@@ -68,8 +79,13 @@ class ButtonLoader {
   private:
     // The page's sections: prefix0, prefix1, ... up to the first absent one.
     void find(Page& page, const std::string& prefix, int limit);
-    // Starts the second thread on the page, for a file held whole.
-    void start(Page& page);
+    // Hands the page over to be read: to the second thread for a file held whole.
+    void hand_over(Page& page);
+    // Reads what the second thread left of the page and waits for what it took.
+    void finish(Page& page);
+    // The second thread: page after page, as they are handed over.
+    void read_pages();
+    void read_from_front(Page& page);
 
     StreamedPageFile& file_;
     Page pages_[2];
@@ -77,8 +93,12 @@ class ButtonLoader {
     // page it is: the answers of only one page are held (a page's answers
     // may take megabytes there, its values up to their cut).
     LoadedSections rest_;
-    int next_ = 0;  // the page ask() fills
-    // Last: destroyed first, it waits for a reading in hand.
+    int next_ = 0;                               // the page ask() fills
+    bool beside_ = false;                        // the second thread reads pages
+    std::atomic<std::uint32_t> handed_over_{0};  // pages handed to it, or one more to end it
+    std::atomic<bool> ending_{false};
+    std::atomic<bool> failed_{false};  // it threw: what it threw waits in ahead_
+    // Last: destroyed first, it waits for the second thread to end.
     BackgroundTask ahead_;
 };
 

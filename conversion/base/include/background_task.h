@@ -26,6 +26,9 @@ class BackgroundTask {
     void wait();
     // Whether wait() would return at once: no task in hand, or it has ended.
     bool done() const;
+    // Whether tasks run beside the caller: a task that waits for the caller
+    // would otherwise never end.
+    bool beside() const;
 
     class Worker;  // a thread, or the caller (background_worker.h)
 
