@@ -144,11 +144,15 @@ class RunObjects {
 // one after 256 KiB 0.8 ms), and at the end that time is all waited for.
 // Once the reading had to wait for a batch's write and flush, the disk is
 // only asked to start on each batch: flushing a large file batch by batch
-// would hold the reading up throughout.
+// would hold the reading up throughout. Where the writes are done by the
+// reading thread itself (no thread could be started) it would always wait
+// for them, and no batch is flushed.
 class RunPages final : public PageSink {
   public:
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
-        : static_file_(static_file), pages_file_(pages_file), data_file_(data_file) {}
+        : static_file_(static_file), pages_file_(pages_file), data_file_(data_file) {
+        flush_as_written_ = writes_.beside();
+    }
 
     void page(bool numbered, std::string_view name,
               std::span<const ButtonRecord> buttons) override {
@@ -191,10 +195,10 @@ class RunPages final : public PageSink {
     // pages is written a few hand-overs in all.
     static constexpr std::size_t kGatherBytes = std::size_t{256} << 10;
 
-    // Pages laid out one after another; the static page, when among them,
-    // comes first.
     // Room for a batch and the page that ends it: a bigger page grows it.
     static constexpr std::size_t kGatherRoom = 2 * kGatherBytes;
+    // Pages laid out one after another; the static page, when among them,
+    // comes first.
     struct Gathered {
         GatheredBytes bytes{kGatherRoom};
         std::size_t static_bytes = 0;
@@ -213,7 +217,13 @@ class RunPages final : public PageSink {
         wait_for_writes();
         Gathered& g = gathering();
         gathering_ ^= 1;
-        writes_.start([this, &g] { write(g); });
+        writes_.start([this, &g] {
+            write(g);
+            if (flush_as_written_)
+                data_file_.flush_to_disk();
+            else
+                data_file_.start_flush();
+        });
     }
 
     void write(Gathered& g) {
@@ -222,10 +232,6 @@ class RunPages final : public PageSink {
         if (g.static_bytes > 0) static_file_.write(bytes.substr(0, g.static_bytes));
         if (g.static_bytes < bytes.size()) pages_file_.write(bytes.substr(g.static_bytes));
         data_file_.write(bytes);
-        if (flush_as_written_)
-            data_file_.flush_to_disk();
-        else
-            data_file_.start_flush();
         g.bytes.clear();
         g.static_bytes = 0;
     }
@@ -238,7 +244,7 @@ class RunPages final : public PageSink {
     int gathering_ = 0;  // the one pages are gathered into
     std::size_t last_page_bytes_ = 0;
     // Set by the reading thread only while no write is in hand.
-    bool flush_as_written_ = true;
+    bool flush_as_written_ = false;
     // Last: destroyed first, it waits for a write in hand before the rest goes.
     BackgroundTask writes_;
 };
