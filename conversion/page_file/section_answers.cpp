@@ -547,6 +547,14 @@ std::optional<std::uint32_t> SectionAnswers::uncut_size(std::string_view key) co
     return lk.uncut_size;
 }
 
+bool SectionAnswers::listed_plainly() const {
+    for (std::size_t p = 0; p < positions_; ++p) {
+        const Lookup& lk = lookups_[p];
+        if (!lk.found || lk.line != keys_[p].line || lk.uncut_size > kMaxValueBytes) return false;
+    }
+    return true;
+}
+
 SectionAnswers::Listed SectionAnswers::listed(std::size_t position) const {
     const Key& k = keys_[position];
     const Lookup& lk = lookups_[position];

@@ -76,6 +76,9 @@ class SectionAnswers {
         bool value_cut;     // the value found is longer than the platform hands over
     };
     Listed listed(std::size_t position) const;
+    // Whether every position listed() answers for finds its own line and a
+    // value that is not cut: most sections, which then need no look at each.
+    bool listed_plainly() const;
 
     static constexpr std::uint8_t kNotSeen = 0xFF;
 

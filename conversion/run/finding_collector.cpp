@@ -74,6 +74,7 @@ void FindingCollector::button(SectionId id, const SectionAnswers& s) {
     if (key_lines > kButtonKeys)
         add(FindingKind::KeysPast21, id).keys_ignored =
             key_lines - static_cast<std::uint32_t>(kButtonKeys);
+    if (s.listed_plainly()) return;
     // A lookup by name finds the first line of that name, which need not be
     // the key at this position: its value is the one read, and the one that
     // may be cut.
