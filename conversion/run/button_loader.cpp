@@ -23,9 +23,11 @@ ButtonLoader::ButtonLoader(StreamedPageFile& file) : file_(file) {
 
 ButtonLoader::~ButtonLoader() {
     if (!beside_) return;
-    ending_.store(true, std::memory_order_release);
-    handed_over_.fetch_add(1, std::memory_order_release);
-    handed_over_.notify_one();
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
     // ahead_, destroyed next, waits for the second thread to see it.
 }
 
@@ -47,28 +49,32 @@ void ButtonLoader::hand_over(Page& page) {
     page.shared_ = file_.held_whole();
     if (!page.shared_) return;  // a reading back stays in the caller's thread
     if (page.answers_.size() < page.ids_.size()) page.answers_.resize(page.ids_.size());
-    page.answered_by_second_.store(0, std::memory_order_relaxed);
-    page.claims_.reset(static_cast<std::uint32_t>(page.ids_.size()));
-    if (!beside_) return;
-    handed_over_.fetch_add(1, std::memory_order_release);
-    handed_over_.notify_one();
+    {
+        const std::lock_guard lock(mutex_);
+        page.answered_by_second_ = 0;
+        page.claims_.reset(static_cast<std::uint32_t>(page.ids_.size()));
+        if (!beside_) return;
+        ++handed_over_;
+    }
+    changed_.notify_all();
 }
 
 void ButtonLoader::read_pages() {
     try {
         for (std::uint32_t k = 0;; ++k) {
-            for (std::uint32_t handed = handed_over_.load(std::memory_order_acquire); handed <= k;
-                 handed = handed_over_.load(std::memory_order_acquire))
-                handed_over_.wait(handed, std::memory_order_acquire);
-            if (ending_.load(std::memory_order_acquire)) return;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return ending_ || handed_over_ > k; });
+                if (ending_) return;
+            }
             read_from_front(pages_[k % 2]);
         }
     } catch (...) {
-        failed_.store(true, std::memory_order_release);
-        for (Page& page : pages_) {
-            page.answered_by_second_.fetch_add(1, std::memory_order_release);
-            page.answered_by_second_.notify_one();
+        {
+            const std::lock_guard lock(mutex_);
+            failed_ = true;
         }
+        changed_.notify_all();
         throw;
     }
 }
@@ -76,8 +82,11 @@ void ButtonLoader::read_pages() {
 void ButtonLoader::read_from_front(Page& page) {
     while (const auto i = page.claims_.front()) {
         file_.answer_held(page.ids_[*i], page.answers_[*i]);
-        page.answered_by_second_.fetch_add(1, std::memory_order_release);
-        page.answered_by_second_.notify_one();
+        {
+            const std::lock_guard lock(mutex_);
+            ++page.answered_by_second_;
+        }
+        changed_.notify_all();
     }
 }
 
@@ -88,12 +97,14 @@ void ButtonLoader::finish(Page& page) {
         return;
     }
     while (const auto i = page.claims_.back()) file_.answer_held(page.ids_[*i], page.answers_[*i]);
-    const std::uint32_t taken = page.claims_.taken_from_front();
-    for (std::uint32_t done = page.answered_by_second_.load(std::memory_order_acquire);
-         done < taken && !failed_.load(std::memory_order_acquire);
-         done = page.answered_by_second_.load(std::memory_order_acquire))
-        page.answered_by_second_.wait(done, std::memory_order_acquire);
-    if (failed_.load(std::memory_order_acquire)) ahead_.wait();  // throws what it threw
+    bool failed = false;
+    {
+        std::unique_lock lock(mutex_);
+        const std::uint32_t taken = page.claims_.taken_from_front();
+        changed_.wait(lock, [&] { return failed_ || page.answered_by_second_ >= taken; });
+        failed = failed_;
+    }
+    if (failed) ahead_.wait();  // throws what the second thread threw
 }
 
 const ButtonLoader::Page& ButtonLoader::take(const std::string& next_prefix, int next_limit) {

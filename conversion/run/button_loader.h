@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,11 +63,10 @@ class ButtonLoader {
       private:
         friend class ButtonLoader;
         std::vector<StreamedPageFile::SectionId> ids_;
-        bool shared_ = false;                  // a file held whole: answered into answers_
-        std::vector<SectionAnswers> answers_;  // then, by place; kept from page to page
-        SectionClaims claims_;                 // ... which are taken
-        std::atomic<std::uint32_t> answered_by_second_{
-            0};                                 // ... and how many of the front's are read
+        bool shared_ = false;                   // a file held whole: answered into answers_
+        std::vector<SectionAnswers> answers_;   // then, by place; kept from page to page
+        SectionClaims claims_;                  // ... which are taken
+        std::uint32_t answered_by_second_ = 0;  // ... how many of those it read (mutex_)
         const LoadedSections* rest_ = nullptr;  // else the loader's, read when the page is taken
     };
 
@@ -93,11 +94,15 @@ class ButtonLoader {
     // page it is: the answers of only one page are held (a page's answers
     // may take megabytes there, its values up to their cut).
     LoadedSections rest_;
-    int next_ = 0;                               // the page ask() fills
-    bool beside_ = false;                        // the second thread reads pages
-    std::atomic<std::uint32_t> handed_over_{0};  // pages handed to it, or one more to end it
-    std::atomic<bool> ending_{false};
-    std::atomic<bool> failed_{false};  // it threw: what it threw waits in ahead_
+    int next_ = 0;         // the page ask() fills
+    bool beside_ = false;  // the second thread reads pages
+    // What the two threads wait for, under a mutex: not waits on atomics,
+    // which one platform's library (mingw-w64's, GCC 12) left unwoken.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint32_t handed_over_ = 0;  // pages handed to the second thread
+    bool ending_ = false;
+    bool failed_ = false;  // it threw: what it threw waits in ahead_
     // Last: destroyed first, it waits for the second thread to end.
     BackgroundTask ahead_;
 };
