@@ -142,9 +142,9 @@ class RunObjects {
 // long as that keeps pace with the reading: a disk that caches writes takes
 // a flush's time by what it holds unflushed (a megabyte's flush took 2.4 ms,
 // one after 256 KiB 0.8 ms), and at the end that time is all waited for.
-// Once the reading had to wait for a batch's write and flush, the disk is
-// only asked to start on each batch: flushing a large file batch by batch
-// would hold the reading up throughout. Where the writes are done by the
+// Once the reading has had to wait for a batch's write and flush a few
+// times, the disk is only asked to start on each batch: flushing a large
+// file batch by batch would hold the reading up throughout. Where the writes are done by the
 // reading thread itself (no thread could be started) it would always wait
 // for them, and no batch is flushed.
 class RunPages final : public PageSink {
@@ -194,6 +194,12 @@ class RunPages final : public PageSink {
     // Each hand-over wakes the other thread: a page file of many small
     // pages is written a few hand-overs in all.
     static constexpr std::size_t kGatherBytes = std::size_t{256} << 10;
+    // Waits borne before batches are no longer flushed as written: a
+    // batch's write and flush take about as long as the reading of a batch
+    // of short values, so that reading waits now and then, briefly (with
+    // one wait allowed, a convert of max stopped flushing at its first
+    // hand-over and waited 1.1-1.8 ms for its last flush).
+    static constexpr int kWaitsFlushed = 3;
 
     // Room for a batch and the page that ends it: a bigger page grows it.
     static constexpr std::size_t kGatherRoom = 2 * kGatherBytes;
@@ -210,7 +216,7 @@ class RunPages final : public PageSink {
     void wait_for_writes() {
         const bool kept_pace = writes_.done();
         writes_.wait();
-        if (!kept_pace) flush_as_written_ = false;
+        if (!kept_pace && ++waits_ == kWaitsFlushed) flush_as_written_ = false;
     }
 
     void hand_over() {
@@ -245,6 +251,7 @@ class RunPages final : public PageSink {
     std::size_t last_page_bytes_ = 0;
     // Set by the reading thread only while no write is in hand.
     bool flush_as_written_ = false;
+    int waits_ = 0;  // hand-overs that waited for the write before
     // Last: destroyed first, it waits for a write in hand before the rest goes.
     BackgroundTask writes_;
 };
