@@ -144,9 +144,9 @@ class RunObjects {
 // one after 256 KiB 0.8 ms), and at the end that time is all waited for.
 // Once the reading has had to wait for a batch's write and flush a few
 // times, the disk is only asked to start on each batch: flushing a large
-// file batch by batch would hold the reading up throughout. Where the writes are done by the
-// reading thread itself (no thread could be started) it would always wait
-// for them, and no batch is flushed.
+// file batch by batch would hold the reading up throughout. Where the
+// writes are done by the reading thread itself (no thread could be
+// started) it would always wait for them, and no batch is flushed.
 class RunPages final : public PageSink {
   public:
     RunPages(RunFile& static_file, RunFile& pages_file, RunFile& data_file)
